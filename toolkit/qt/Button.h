@@ -1,5 +1,9 @@
 // A push button with a caption; OnClick is raised when it is pressed with the
 // mouse or the keyboard.
+//
+// The keyboard presses a button that has the focus with Space (on release,
+// as with the mouse) and with Enter or Return (on press). No button is a
+// default button: Enter on any other control presses none.
 #pragma once
 
 #include "Control.h"
@@ -11,6 +15,7 @@ public:
     explicit TButton(TComponent* AOwner);
 
     const std::string& Caption() const { return FCaption; }
+    // Also the button's name for assistive technology.
     void SetCaption(const std::string& Value);
 
     // Presses the button from the program.
