@@ -7,7 +7,7 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= 2
 
-.PHONY: all deps configure build run test asan test-asan bench package format clean
+.PHONY: all deps configure build run test asan test-asan bench soak package format clean
 
 all: build
 
@@ -37,6 +37,14 @@ test-asan: deps
 
 bench: build
 	@for b in $(BUILD)/bin/bench_*; do echo "== $$b"; $$b; done
+
+# The basic program's ten steps in real time (about 31 minutes) on a private
+# sound server, everything it plays recorded and checked; writes the report
+# and the timeline picture to docs/. Not part of make test.
+SOAK_ARGS ?=
+soak: build
+	./$(BUILD)/bin/soak_basic_program --report docs/soak-report.md \
+	    --picture docs/soak-timeline.png --capture $(BUILD)/soak-capture.raw $(SOAK_ARGS)
 
 # The Debian package of the program, written to $(BUILD)/.
 package: build
