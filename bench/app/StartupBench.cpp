@@ -9,8 +9,8 @@
 // seconds in its message loop the probe reports its resident memory (VmRSS),
 // its proportional share (Pss, shared pages split among their users) and
 // its peak (VmHWM); Pss falls while other programs on the machine map the
-// same libraries (Qt above all), so VmRSS is the figure to compare. One start before the measured
-// ones fills the caches and is not counted.
+// same libraries (Qt above all), so VmRSS is the figure to compare. One
+// start before the measured ones fills the caches and is not counted.
 //
 // Usage: bench_startup [starts] [--no-server]   (default 20 starts)
 //   --no-server  PULSE_SERVER names a socket that does not exist instead
