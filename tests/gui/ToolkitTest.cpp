@@ -143,6 +143,41 @@ INSTANTIATE_TEST_SUITE_P(
                                  Period - 200}),
     [](const ::testing::TestParamInfo<TPeriodRow>& Info) { return Info.param.Name; });
 
+// No period is cut short, the first or a later one, and the timer goes on
+// firing; the long interval is waited for in more than one leg. (How late
+// an event may come is the machine's business: it is measured by the soak
+// run, not here.)
+class TimerRepeatTest : public ToolkitTest, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(TimerRepeatTest, EventsComeNoSoonerThanAPeriodApart) {
+    const unsigned Interval = GetParam();
+    TTimer* Timer = new TTimer(Main);
+    Timer->SetEnabled(false);
+    Timer->SetInterval(Interval);
+
+    QElapsedTimer Clock;
+    QEventLoop Loop;
+    std::vector<qint64> FiredAt;
+    Timer->OnTimer = [&](TComponent*) {
+        FiredAt.push_back(Clock.nsecsElapsed());
+        if (FiredAt.size() == 3)
+            Loop.quit();
+    };
+    Clock.start();
+    Timer->SetEnabled(true);
+    QTimer::singleShot(3 * Interval + 2000, &Loop, &QEventLoop::quit);
+    Loop.exec();
+    delete Timer;
+
+    ASSERT_EQ(FiredAt.size(), 3u);
+    const qint64 Period = qint64(Interval) * 1000000;
+    // The periods follow on from each other's ends, not from the events.
+    for (std::size_t K = 0; K < FiredAt.size(); ++K)
+        EXPECT_GE(FiredAt[K], qint64(K + 1) * Period) << "event " << K + 1 << " came early";
+}
+
+INSTANTIATE_TEST_SUITE_P(Toolkit, TimerRepeatTest, ::testing::Values(120u, 2300u));
+
 TEST_F(ToolkitTest, DisabledTimerStaysSilent) {
     TTimer* Timer = new TTimer(Main);
     Timer->SetInterval(50);

@@ -2,15 +2,25 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <limits>
+
+namespace {
+
+// Linux lets a wait that has long to go end later than asked, by 0.1 % of
+// its length and by up to 100 ms, to gather wake-ups. A step of three
+// minutes would then end up to a tenth of a second late. So a long period is
+// waited for in legs: the first ends a second before the deadline (its lateness
+// does not matter), and the last, a second long, may end at most a
+// millisecond late.
+constexpr std::chrono::milliseconds LastLeg{1000};
+
+} // namespace
 
 TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner), FTimer(new QTimer) {
-    // Qt's default coarse timers may fire up to 5 % late; a step of three
-    // minutes would then run seconds long.
+    // Qt's default coarse timers may fire up to 5 % late.
     FTimer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(FTimer, &QTimer::timeout, FTimer, [this] {
-        if (OnTimer)
-            OnTimer(this);
-    });
+    FTimer->setSingleShot(true);
+    QObject::connect(FTimer, &QTimer::timeout, FTimer, [this] { Elapsed(); });
     Restart();
 }
 
@@ -33,8 +43,38 @@ void TTimer::SetEnabled(bool Value) {
 }
 
 void TTimer::Restart() {
-    if (FEnabled && FInterval > 0)
-        FTimer->start(static_cast<int>(std::min<unsigned>(FInterval, 0x7FFFFFFFu)));
-    else
-        FTimer->stop();
+    FTimer->stop();
+    if (!FEnabled || FInterval == 0)
+        return;
+    FDeadline = TClock::now() + std::chrono::milliseconds(FInterval);
+    WaitForDeadline();
+}
+
+void TTimer::WaitForDeadline() {
+    using std::chrono::milliseconds;
+    // Rounded up, so that the wait never ends before the deadline.
+    milliseconds Left = std::chrono::ceil<milliseconds>(FDeadline - TClock::now());
+    if (Left > LastLeg)
+        Left -= LastLeg;
+    const milliseconds::rep Leg =
+        std::clamp<milliseconds::rep>(Left.count(), 0, std::numeric_limits<int>::max());
+    FTimer->start(static_cast<int>(Leg));
+}
+
+void TTimer::Elapsed() {
+    const TClock::time_point Now = TClock::now();
+    if (Now < FDeadline) {
+        WaitForDeadline();
+        return;
+    }
+    // The next period follows on from this one's deadline, so that the
+    // events do not drift; one that is already past is not made up for.
+    FDeadline += std::chrono::milliseconds(FInterval);
+    if (FDeadline <= Now)
+        FDeadline = Now + std::chrono::milliseconds(FInterval);
+    WaitForDeadline();
+    // The handler may change the interval or disable the timer, which starts
+    // over or stops what was just set up.
+    if (OnTimer)
+        OnTimer(this);
 }

@@ -5,11 +5,14 @@
 // its interval changes while it is enabled; setting the interval it already
 // has, or enabling it while enabled, leaves the running period alone. A new
 // timer is enabled with an interval of 1000 ms. The timer keeps to its period
-// within a few milliseconds; an interval of 0 stops it.
+// within a few milliseconds, however long the period; an interval of 0 stops
+// it.
 #pragma once
 
 #include "Component.h"
 #include "ToolkitTypes.h"
+
+#include <chrono>
 
 class QTimer;
 
@@ -26,9 +29,14 @@ public:
     TNotifyEvent OnTimer;
 
 private:
+    using TClock = std::chrono::steady_clock;
+
     void Restart();
+    void WaitForDeadline();
+    void Elapsed();
 
     QTimer* FTimer;
+    TClock::time_point FDeadline;
     unsigned FInterval = 1000;
     bool FEnabled = true;
 };
