@@ -10,14 +10,29 @@
 #include "Bass.h"
 
 #include <SDL.h>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
 
-// Frames per device buffer: about 46 ms at 44100 Hz, and no more, so that a
-// stop is heard at once. Fewer frames per buffer wake the audio thread more
-// often for nothing: the signal is a steady tone.
+// Frames per device buffer: about 46 ms at 44100 Hz. Closing the device
+// waits for two of them, so BASS_Free takes about 100 ms and the tone stops
+// that soon; fewer frames per buffer would wake the audio thread more often
+// for nothing, the signal being a steady tone.
 constexpr Uint16 DeviceBufferFrames = 2048;
+
+// SDL asks PulseAudio (and PipeWire's PulseAudio service) to hold no more
+// than one device buffer, so the output lives on 46 ms while the audio thread
+// waits to be scheduled; a busy or virtual machine may leave it waiting for
+// more than 100 ms, and the sink then runs dry several times a second. The
+// PulseAudio client library takes the latency it asks the server for from
+// the environment variable below, which makes the server hold this much and
+// SDL top it up a device buffer at a time. It is set only while the device
+// opens (the stream reads it then) and only where the user has not set it.
+// Other outputs of SDL do not read it. Closing the device drops what the
+// server holds, so the stop is not delayed by it.
+constexpr const char* PulseLatencyVariable = "PULSE_LATENCY_MSEC";
+constexpr const char* PulseLatencyMs = "400";
 
 struct TStream {
     TStreamHandle Handle = 0;
@@ -89,7 +104,12 @@ BOOL BASS_Init(std::int32_t device, DWORD freq, DWORD flags, void* /*win*/,
     SDL_AudioSpec Have;
     // No changes allowed: SDL converts to whatever the device needs, so the
     // stream procedure always sees 16-bit stereo at the requested rate.
+    const bool SetLatency = std::getenv(PulseLatencyVariable) == nullptr;
+    if (SetLatency)
+        setenv(PulseLatencyVariable, PulseLatencyMs, 0);
     const SDL_AudioDeviceID Device = SDL_OpenAudioDevice(nullptr, 0, &Want, &Have, 0);
+    if (SetLatency)
+        unsetenv(PulseLatencyVariable);
     if (Device == 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return Fail(beNoOutput);

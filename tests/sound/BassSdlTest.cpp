@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
 #include <thread>
 
 namespace {
@@ -121,6 +122,46 @@ TEST_F(BassSdlTest, NoCallbackAfterFreeEvenWhilePlaying) {
         std::this_thread::sleep_for(100ms);
         ASSERT_EQ(Counters.Count.load(), AfterFree) << "round " << Round;
     }
+}
+
+// The server holds a few hundred milliseconds of the stream, so that a late
+// audio thread does not leave the sink dry; the request for it is made
+// through the environment only while the device opens, and a user's own
+// setting is neither replaced nor removed.
+long long BufferLatencyUs(const TestSupport::TPulseServer& Server) {
+    std::string Out;
+    if (!Server.Pactl("list sink-inputs", &Out))
+        return -1;
+    const std::string Key = "Buffer Latency: ";
+    const std::size_t At = Out.find(Key);
+    return At == std::string::npos ? -1 : std::atoll(Out.c_str() + At + Key.size());
+}
+
+TEST_F(BassSdlTest, TheServerHoldsAFewHundredMillisecondsOfTheStream) {
+    TestSupport::TPulseServer Server;
+    START_PULSE_SERVER(Server);
+    for (const char* UserSetting : {static_cast<const char*>(nullptr), "1000"}) {
+        if (UserSetting != nullptr)
+            setenv("PULSE_LATENCY_MSEC", UserSetting, 1);
+        else
+            unsetenv("PULSE_LATENCY_MSEC");
+        ASSERT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr)) << BASS_ErrorGetCode();
+        const char* After = std::getenv("PULSE_LATENCY_MSEC");
+        if (UserSetting == nullptr)
+            EXPECT_EQ(After, nullptr);
+        else
+            EXPECT_STREQ(After, UserSetting);
+        const TStreamHandle Stream = BASS_StreamCreate(44100, 2, 0, CountingProc, nullptr);
+        ASSERT_TRUE(BASS_ChannelPlay(Stream, 0));
+        ASSERT_TRUE(WaitFor(Counters.Count, Counters.Count.load() + 10, 5s));
+        const long long Latency = BufferLatencyUs(Server);
+        if (UserSetting == nullptr)
+            EXPECT_GE(Latency, 300000) << "the server holds too little";
+        else
+            EXPECT_GE(Latency, 800000) << "the user's setting was not used";
+        ASSERT_TRUE(BASS_Free());
+    }
+    unsetenv("PULSE_LATENCY_MSEC");
 }
 
 TEST_F(BassSdlTest, ErrorCodeBelongsToTheCallingThread) {
