@@ -18,6 +18,7 @@ int main(int argc, char* argv[]) {
     TTerminationSignals Signals;
     Application->Initialize();
     Application->SetTitle("DrVardenFree");
+    Application->SetDesktopEntry(DRVARDEN_APP_ID);
     // Compiled-in images that the tests decode; a failure would only leave
     // the window system's default icon, so the result is not examined.
     Application->SetIcon(

@@ -101,6 +101,7 @@ int main(int argc, char* argv[]) {
     TTerminationSignals Signals;
     Application->Initialize();
     Application->SetTitle("DrVardenFree");
+    Application->SetDesktopEntry(DRVARDEN_APP_ID);
     Application->SetIcon(
         {{ProgramIcon32Png, ProgramIcon32PngSize}, {ProgramIcon64Png, ProgramIcon64PngSize}});
     try {

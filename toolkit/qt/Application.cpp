@@ -54,6 +54,10 @@ TApplication::~TApplication() {
         Application = nullptr;
 }
 
+void TApplication::SetDesktopEntry(const std::string& Name) {
+    QGuiApplication::setDesktopFileName(QString::fromStdString(Name));
+}
+
 void TApplication::FormCreated(TForm* Form) {
     if (FMainForm == nullptr)
         FMainForm = Form;

@@ -65,6 +65,11 @@ public:
     // before the first call comes back when the application object goes.
     bool SetIcon(std::initializer_list<TIconImage> Images);
 
+    // The name of the program's desktop entry (its file name without
+    // ".desktop"), by which the window system finds the program's name and
+    // icon for its windows.
+    void SetDesktopEntry(const std::string& Name);
+
     // The default caption of message boxes; the program's name unless set.
     const std::string& Title() const { return FTitle; }
     void SetTitle(const std::string& Value) { FTitle = Value; }
