@@ -5,9 +5,10 @@
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 JOBS       ?= 2
 
-.PHONY: all deps configure build run test asan test-asan bench soak package format clean
+.PHONY: all deps configure build run test asan test-asan test-tsan bench soak package format clean
 
 all: build
 
@@ -34,6 +35,28 @@ test-asan: deps
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	    ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
+
+# The tests that play sound or run the sound threads against the main thread
+# (CTest label "sound") under ThreadSanitizer. Only their programs are built:
+# the test binaries and, as a dependency, the tonegen command that some of
+# them start. The suppressions cover races inside
+# uninstrumented system libraries only (tests/tsan.supp). A test binary that
+# gets the label must be added here: a discovered test whose binary was not
+# built is not listed under its label and would be passed over unseen.
+TSAN_TARGETS := test_pulse_fixture test_bass_sdl test_sound_end_to_end test_playsound \
+                test_tonegen_cli
+# A report does not stop the process: the test runs on, ends the programs it
+# started and its sound server, and the process then exits with status 66, so
+# the test fails with every report in its output. (Stopping at the first
+# report left the tonegen command looping, with no test left to signal it.)
+TSAN_OPTIONS_TEST := halt_on_error=0 exitcode=66 second_deadlock_stack=1 \
+                     suppressions=$(CURDIR)/tests/tsan.supp
+
+test-tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRVARDEN_SANITIZE_THREAD=ON -DDRVARDEN_BUILD_BENCH=OFF
+	cmake --build $(TSAN_BUILD) -j$(JOBS) --target $(TSAN_TARGETS)
+	TSAN_OPTIONS="$(TSAN_OPTIONS_TEST)" \
+	    ctest --test-dir $(TSAN_BUILD) -L sound --output-on-failure -j$(JOBS)
 
 bench: build
 	@for b in $(BUILD)/bin/bench_*; do echo "== $$b"; $$b; done
