@@ -28,11 +28,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -41,8 +43,8 @@ using TClock = std::chrono::steady_clock;
 
 // The device buffer holds at most 50 ms and at most 2048 frames (about 46 ms
 // at 44100 Hz, 21 ms at 96000 Hz): short enough that a stop is heard at once
-// and that a synchronous play returns soon after its end, long enough not to
-// run dry on a busy machine.
+// (closing the device waits for two of them); the sound server holds more,
+// so that the output does not run dry on a busy machine (below).
 constexpr int MaxDeviceBufferFrames = 2048;
 constexpr int MinDeviceBufferFrames = 256;
 
@@ -53,13 +55,27 @@ Uint16 DeviceBufferFrames(std::uint32_t Rate) {
     return static_cast<Uint16>(Frames);
 }
 
+// SDL asks PulseAudio (and PipeWire's PulseAudio service) to hold no more
+// than one device buffer, so the output lives on a few tens of milliseconds
+// while the audio thread waits to be scheduled; a busy or virtual machine
+// may leave it waiting for more than 100 ms, and the sink then runs dry. The
+// PulseAudio client library takes the latency it asks the server for from
+// this environment variable, which makes the server hold that much and SDL
+// top it up a device buffer at a time. It is set only while the device opens
+// (the stream reads it then) and only where the user has not set it; other
+// outputs of SDL do not read it. Closing the device drops what the server
+// holds, so a stop is not delayed by it.
+constexpr const char* PulseLatencyVariable = "PULSE_LATENCY_MSEC";
+constexpr unsigned DefaultPulseLatencyMs = 400;
+
 // A synchronous play has been heard to its end when, after its last frame,
 // the device has asked for this many buffers of pure silence (SDL asks for
 // the next buffer only when the sound server has room for it, so by then the
-// server has taken the end of the sound from the stream) and one more
-// buffer's time has passed for the output's own latency. On a null sink one
-// silent buffer is already enough to record the last frame; the rest is
-// room for real sound cards.
+// server has taken the end of the sound from the stream), and then the time
+// the server holds and one more buffer's time have passed for the output's
+// own latency. On a null sink one silent buffer and the server's time are
+// already enough to record the last frame; the rest is room for real sound
+// cards.
 constexpr std::uint32_t SilentBuffersAfterEnd = 2;
 // How often a synchronous caller looks at the callback's progress.
 constexpr auto ProgressPoll = 5ms;
@@ -82,6 +98,8 @@ struct TSound {
     SDL_AudioDeviceID Device = 0;
     std::uint64_t Id = 0;
     TClock::duration Length{};
+    // What the output holds beyond the device buffer, and that buffer.
+    TClock::duration ServerTime{};
     TClock::duration BufferTime{};
 };
 
@@ -177,15 +195,25 @@ bool Start(TSound& S, const MMSystem::TWaveFormat& F) {
     Want.callback = FillDeviceBuffer;
     Want.userdata = &S;
     SDL_AudioSpec Have;
+    // The user's own latency, when set, is what the server holds.
+    unsigned ServerMs = DefaultPulseLatencyMs;
+    const char* UserLatency = std::getenv(PulseLatencyVariable);
+    if (UserLatency == nullptr)
+        setenv(PulseLatencyVariable, std::to_string(ServerMs).c_str(), 0);
+    else
+        ServerMs = static_cast<unsigned>(std::clamp(std::atol(UserLatency), 0L, 60000L));
     // No changes allowed: the callback always writes the image's own format
     // and SDL converts it to whatever the output takes.
     S.Device = SDL_OpenAudioDevice(nullptr, 0, &Want, &Have, 0);
+    if (UserLatency == nullptr)
+        unsetenv(PulseLatencyVariable);
     if (S.Device == 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     S.BufferTime = std::chrono::duration_cast<TClock::duration>(
         std::chrono::duration<double>(static_cast<double>(Want.samples) / F.SampleRate));
+    S.ServerTime = std::chrono::milliseconds(ServerMs);
     SDL_PauseAudioDevice(S.Device, 0);
     return true;
 }
@@ -204,7 +232,7 @@ BOOL WaitForEnd(TPlayer& P, std::unique_lock<std::mutex>& L, std::uint64_t Id) {
         if (P.Stopped.wait_for(L, ProgressPoll, StoppedElsewhere))
             return 1;
     }
-    if (P.Stopped.wait_for(L, P.Current->BufferTime, StoppedElsewhere))
+    if (P.Stopped.wait_for(L, P.Current->ServerTime + P.Current->BufferTime, StoppedElsewhere))
         return 1;
     StopLocked(P);
     return 1;

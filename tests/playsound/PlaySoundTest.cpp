@@ -143,6 +143,8 @@ TEST_F(PlaySoundTest, LoopRepeatsTheDataWithoutAGapUntilStopped) {
     std::fill(Image->begin(), Image->end(), 0x55);
     Image.reset();
     EXPECT_TRUE(Capture.WaitForFrames(44100 + 22050, 10s));
+    // The server holds enough of it that a late audio thread leaves no gap.
+    EXPECT_GE(Server.StreamBufferLatencyUs(), 300000);
     EXPECT_TRUE(PlaySoundA(nullptr, nullptr, 0));
     const TFrames Got = Sounding(StopCapture());
 

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
-#include <string>
 #include <thread>
 
 namespace {
@@ -128,15 +127,6 @@ TEST_F(BassSdlTest, NoCallbackAfterFreeEvenWhilePlaying) {
 // audio thread does not leave the sink dry; the request for it is made
 // through the environment only while the device opens, and a user's own
 // setting is neither replaced nor removed.
-long long BufferLatencyUs(const TestSupport::TPulseServer& Server) {
-    std::string Out;
-    if (!Server.Pactl("list sink-inputs", &Out))
-        return -1;
-    const std::string Key = "Buffer Latency: ";
-    const std::size_t At = Out.find(Key);
-    return At == std::string::npos ? -1 : std::atoll(Out.c_str() + At + Key.size());
-}
-
 TEST_F(BassSdlTest, TheServerHoldsAFewHundredMillisecondsOfTheStream) {
     TestSupport::TPulseServer Server;
     START_PULSE_SERVER(Server);
@@ -154,7 +144,7 @@ TEST_F(BassSdlTest, TheServerHoldsAFewHundredMillisecondsOfTheStream) {
         const TStreamHandle Stream = BASS_StreamCreate(44100, 2, 0, CountingProc, nullptr);
         ASSERT_TRUE(BASS_ChannelPlay(Stream, 0));
         ASSERT_TRUE(WaitFor(Counters.Count, Counters.Count.load() + 10, 5s));
-        const long long Latency = BufferLatencyUs(Server);
+        const long long Latency = Server.StreamBufferLatencyUs();
         if (UserSetting == nullptr)
             EXPECT_GE(Latency, 300000) << "the server holds too little";
         else

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -272,6 +273,15 @@ bool TPulseServer::Pactl(const std::string& Args, std::string* Out) const {
     }
     const int Status = ::pclose(Pipe);
     return Status != -1 && WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
+}
+
+long long TPulseServer::StreamBufferLatencyUs() const {
+    std::string Output;
+    if (!Pactl("list sink-inputs", &Output))
+        return -1;
+    const std::string Key = "Buffer Latency: ";
+    const std::size_t At = Output.find(Key);
+    return At == std::string::npos ? -1 : std::atoll(Output.c_str() + At + Key.size());
 }
 
 std::vector<std::uint32_t> TPulseServer::SinkVolumes() const {

@@ -65,6 +65,9 @@ public:
     // The raw volume of each channel of the sink, in channel order; empty
     // when pactl fails.
     std::vector<std::uint32_t> SinkVolumes() const;
+    // How much of the first stream playing into the sink the server holds
+    // (pactl's "Buffer Latency"), in microseconds; -1 when none plays.
+    long long StreamBufferLatencyUs() const;
     // Sets the sink's raw volume per channel (one value for every channel, or
     // one per channel).
     bool SetSinkVolumes(const std::vector<std::uint32_t>& Volumes) const;
