@@ -1,6 +1,7 @@
 #include "SoakPicture.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -95,9 +96,15 @@ bool DrawTimeline(const std::string& Path, const std::string& Title,
         const double Y = YHz(Step.Hz);
         P.drawLine(QPointF(X(Step.StartSeconds), Y), QPointF(X(Step.EndSeconds), Y));
         P.setPen(QPen(Qt::black, 1));
-        P.drawText(
-            QRectF(X(Step.StartSeconds), Y - 24, X(Step.EndSeconds) - X(Step.StartSeconds), 18),
-            Qt::AlignHCenter, QString::fromStdString(Step.Label));
+        // Centred over the step; a label wider than its step is kept inside
+        // the panel instead of running over the axis.
+        const QString Label = QString::fromStdString(Step.Label);
+        const double TextWidth = P.fontMetrics().horizontalAdvance(Label) + 4;
+        const double Centre = (X(Step.StartSeconds) + X(Step.EndSeconds)) / 2;
+        double TextLeft = Centre - TextWidth / 2;
+        TextLeft = std::min(TextLeft, FrequencyPanel.right() - 2 - TextWidth);
+        TextLeft = std::max(TextLeft, FrequencyPanel.left() + 2.0);
+        P.drawText(QRectF(TextLeft, Y - 24, TextWidth, 18), Qt::AlignHCenter, Label);
     }
 
     // The level trace.
