@@ -27,10 +27,12 @@ constexpr Uint16 DeviceBufferFrames = 2048;
 // more than 100 ms, and the sink then runs dry several times a second. The
 // PulseAudio client library takes the latency it asks the server for from
 // the environment variable below, which makes the server hold this much and
-// SDL top it up a device buffer at a time. It is set only while the device
-// opens (the stream reads it then) and only where the user has not set it.
-// Other outputs of SDL do not read it. Closing the device drops what the
-// server holds, so the stop is not delayed by it.
+// SDL top it up a device buffer at a time. It is set while the output
+// is open (the stream reads it as it opens), only where the user has not set
+// it, and removed again by BASS_Free once SDL's threads have ended, so that
+// the environment changes while none of them reads it. Other outputs of SDL
+// do not read it. Closing the device drops what the server holds, so the
+// stop is not delayed by it.
 constexpr const char* PulseLatencyVariable = "PULSE_LATENCY_MSEC";
 constexpr const char* PulseLatencyMs = "400";
 
@@ -48,6 +50,8 @@ struct TOutput {
     // device is closed), read by AudioCallback under the same lock.
     TStream Stream;
     TStreamHandle LastHandle = 0;
+    // PulseLatencyVariable was set by BASS_Init, to be removed by BASS_Free.
+    bool SetLatency = false;
 };
 
 TOutput Output;
@@ -91,8 +95,17 @@ BOOL BASS_Init(std::int32_t device, DWORD freq, DWORD flags, void* /*win*/,
     // SDL would otherwise install its own SIGINT and SIGTERM handlers where
     // none is set; the program ends on those signals its own way.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    // Before SDL's audio threads start (see PulseLatencyVariable).
+    const bool SetLatency = std::getenv(PulseLatencyVariable) == nullptr;
+    if (SetLatency)
+        setenv(PulseLatencyVariable, PulseLatencyMs, 0);
+    const auto Refuse = [SetLatency] {
+        if (SetLatency)
+            unsetenv(PulseLatencyVariable);
         return Fail(beNoOutput);
+    };
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return Refuse();
 
     SDL_AudioSpec Want;
     SDL_zero(Want);
@@ -104,16 +117,12 @@ BOOL BASS_Init(std::int32_t device, DWORD freq, DWORD flags, void* /*win*/,
     SDL_AudioSpec Have;
     // No changes allowed: SDL converts to whatever the device needs, so the
     // stream procedure always sees 16-bit stereo at the requested rate.
-    const bool SetLatency = std::getenv(PulseLatencyVariable) == nullptr;
-    if (SetLatency)
-        setenv(PulseLatencyVariable, PulseLatencyMs, 0);
     const SDL_AudioDeviceID Device = SDL_OpenAudioDevice(nullptr, 0, &Want, &Have, 0);
-    if (SetLatency)
-        unsetenv(PulseLatencyVariable);
     if (Device == 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return Fail(beNoOutput);
+        return Refuse();
     }
+    Output.SetLatency = SetLatency;
     Output.Device = Device;
     Output.Rate = freq;
     Output.Stream = TStream{};
@@ -171,6 +180,9 @@ BOOL BASS_Free() {
     // Closing joins SDL's audio thread, so no callback outlives this call.
     SDL_CloseAudioDevice(Output.Device);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (Output.SetLatency)
+        unsetenv(PulseLatencyVariable);
+    Output.SetLatency = false;
     Output.Device = 0;
     Output.Stream = TStream{};
     Output.Initialised = false;

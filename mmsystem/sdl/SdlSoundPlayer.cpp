@@ -25,6 +25,7 @@
 #include <SDL.h>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -34,7 +35,6 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <string>
 
 namespace {
 
@@ -61,12 +61,16 @@ Uint16 DeviceBufferFrames(std::uint32_t Rate) {
 // may leave it waiting for more than 100 ms, and the sink then runs dry. The
 // PulseAudio client library takes the latency it asks the server for from
 // this environment variable, which makes the server hold that much and SDL
-// top it up a device buffer at a time. It is set only while the device opens
-// (the stream reads it then) and only where the user has not set it; other
-// outputs of SDL do not read it. Closing the device drops what the server
-// holds, so a stop is not delayed by it.
+// top it up a device buffer at a time. It is set while a sound's device is
+// open (the stream reads it as it opens), only where the user has not set
+// it, and removed again once the device is closed and SDL's threads for it
+// have ended, so that the environment changes while none of them reads it.
+// Other outputs of SDL do not read it. Closing the device drops what the
+// server holds, so a stop is not delayed by it.
 constexpr const char* PulseLatencyVariable = "PULSE_LATENCY_MSEC";
-constexpr unsigned DefaultPulseLatencyMs = 400;
+constexpr const char* DefaultPulseLatency = "400";
+// A synchronous play waits for at most this much of what the server holds.
+constexpr unsigned long MaxServerLatencyMs = 10000;
 
 // A synchronous play has been heard to its end when, after its last frame,
 // the device has asked for this many buffers of pure silence (SDL asks for
@@ -96,6 +100,8 @@ struct TSound {
     std::atomic<std::uint32_t> SilentBuffers{0};
     // Caller side, under the player's mutex.
     SDL_AudioDeviceID Device = 0;
+    // PulseLatencyVariable was set for this sound, to be removed at its stop.
+    bool SetLatency = false;
     std::uint64_t Id = 0;
     TClock::duration Length{};
     // What the output holds beyond the device buffer, and that buffer.
@@ -153,6 +159,8 @@ void StopLocked(TPlayer& P) {
         return;
     SDL_CloseAudioDevice(P.Current->Device);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (P.Current->SetLatency)
+        unsetenv(PulseLatencyVariable);
     P.Current.reset();
     P.Stopped.notify_all();
 }
@@ -178,14 +186,41 @@ std::size_t DeclaredImageBytes(const char* Image) {
     return std::size_t{8} + Size;
 }
 
+// What the sound server holds of a sound, in milliseconds: the latency the
+// PulseAudio client library asks for, read as it reads it (a whole positive
+// number, anything else is passed over), and nothing on other outputs.
+unsigned long ServerLatencyMs() {
+    const char* Driver = SDL_GetCurrentAudioDriver();
+    const char* Value = std::getenv(PulseLatencyVariable);
+    if (Driver == nullptr || std::strcmp(Driver, "pulseaudio") != 0 || Value == nullptr ||
+        *Value < '0' || *Value > '9')
+        return 0;
+    char* End = nullptr;
+    errno = 0;
+    const unsigned long Ms = std::strtoul(Value, &End, 10);
+    if (*End != '\0')
+        return 0;
+    return errno == ERANGE ? MaxServerLatencyMs : std::min(Ms, MaxServerLatencyMs);
+}
+
 // Opens the default output for S in the image's format and starts it; the
 // device holds a reference on SDL's audio subsystem until StopLocked.
 bool Start(TSound& S, const MMSystem::TWaveFormat& F) {
     // SDL would otherwise install its own SIGINT and SIGTERM handlers where
     // none is set; the program ends on those signals its own way.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    // Before SDL's audio threads start (see PulseLatencyVariable).
+    S.SetLatency = std::getenv(PulseLatencyVariable) == nullptr;
+    if (S.SetLatency)
+        setenv(PulseLatencyVariable, DefaultPulseLatency, 0);
+    const auto Refuse = [&S] {
+        if (S.SetLatency)
+            unsetenv(PulseLatencyVariable);
+        S.SetLatency = false;
         return false;
+    };
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return Refuse();
     SDL_AudioSpec Want;
     SDL_zero(Want);
     Want.freq = static_cast<int>(F.SampleRate);
@@ -195,25 +230,16 @@ bool Start(TSound& S, const MMSystem::TWaveFormat& F) {
     Want.callback = FillDeviceBuffer;
     Want.userdata = &S;
     SDL_AudioSpec Have;
-    // The user's own latency, when set, is what the server holds.
-    unsigned ServerMs = DefaultPulseLatencyMs;
-    const char* UserLatency = std::getenv(PulseLatencyVariable);
-    if (UserLatency == nullptr)
-        setenv(PulseLatencyVariable, std::to_string(ServerMs).c_str(), 0);
-    else
-        ServerMs = static_cast<unsigned>(std::clamp(std::atol(UserLatency), 0L, 60000L));
     // No changes allowed: the callback always writes the image's own format
     // and SDL converts it to whatever the output takes.
     S.Device = SDL_OpenAudioDevice(nullptr, 0, &Want, &Have, 0);
-    if (UserLatency == nullptr)
-        unsetenv(PulseLatencyVariable);
     if (S.Device == 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
+        return Refuse();
     }
     S.BufferTime = std::chrono::duration_cast<TClock::duration>(
         std::chrono::duration<double>(static_cast<double>(Want.samples) / F.SampleRate));
-    S.ServerTime = std::chrono::milliseconds(ServerMs);
+    S.ServerTime = std::chrono::milliseconds(ServerLatencyMs());
     SDL_PauseAudioDevice(S.Device, 0);
     return true;
 }

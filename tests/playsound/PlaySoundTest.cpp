@@ -144,7 +144,7 @@ TEST_F(PlaySoundTest, LoopRepeatsTheDataWithoutAGapUntilStopped) {
     Image.reset();
     EXPECT_TRUE(Capture.WaitForFrames(44100 + 22050, 10s));
     // The server holds enough of it that a late audio thread leaves no gap.
-    EXPECT_GE(Server.StreamBufferLatencyUs(), 300000);
+    EXPECT_GE(Server.StreamBufferLatencyUs(300000, 2s), 300000);
     EXPECT_TRUE(PlaySoundA(nullptr, nullptr, 0));
     const TFrames Got = Sounding(StopCapture());
 
@@ -157,13 +157,32 @@ TEST_F(PlaySoundTest, LoopRepeatsTheDataWithoutAGapUntilStopped) {
     EXPECT_LE(M.Recorded + 44100 / 5, Got.size() / 2) << "the sound went on after the stop";
 }
 
-TEST_F(PlaySoundTest, SynchronousPlayReturnsAfterTheLastFrameHasSounded) {
+// With the latency the player asks the sound server for, and with one the
+// user has set (which the server then holds instead, and which the player
+// must wait out too).
+class SynchronousPlay : public PlaySoundTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void TearDown() override {
+        unsetenv("PULSE_LATENCY_MSEC");
+        PlaySoundTest::TearDown();
+    }
+};
+
+TEST_P(SynchronousPlay, ReturnsAfterTheLastFrameHasSounded) {
     const TFrames Data = Ramp(13230); // 0.3 s
     const TBytes Image = MakeImage(Cd, Stereo16(Data));
     ASSERT_TRUE(StartCapture());
+    // Only now: the recorder's own stream would read it too.
+    if (GetParam() != nullptr)
+        setenv("PULSE_LATENCY_MSEC", GetParam(), 1);
     const auto Before = std::chrono::steady_clock::now();
     ASSERT_TRUE(PlaySoundA(reinterpret_cast<const char*>(Image.data()), nullptr, SND_MEMORY));
     EXPECT_GE(std::chrono::steady_clock::now() - Before, 300ms);
+    const char* After = std::getenv("PULSE_LATENCY_MSEC");
+    if (GetParam() == nullptr)
+        EXPECT_EQ(After, nullptr);
+    else
+        EXPECT_STREQ(After, GetParam());
     const TFrames Got = Sounding(StopCapture());
 
     // Every frame from the first to the last, once, then silence.
@@ -171,6 +190,13 @@ TEST_F(PlaySoundTest, SynchronousPlayReturnsAfterTheLastFrameHasSounded) {
     EXPECT_EQ(M.Frames, Data.size() / 2) << M.Break;
     EXPECT_EQ(SilentFrom(Got), M.Recorded);
 }
+
+INSTANTIATE_TEST_SUITE_P(PlaySound, SynchronousPlay,
+                         ::testing::Values(static_cast<const char*>(nullptr), "1000"),
+                         [](const ::testing::TestParamInfo<const char*>& Info) {
+                             return std::string(Info.param == nullptr ? "OwnLatency"
+                                                                      : "UsersLatency");
+                         });
 
 struct TOtherFormat {
     const char* Name;

@@ -124,9 +124,9 @@ TEST_F(BassSdlTest, NoCallbackAfterFreeEvenWhilePlaying) {
 }
 
 // The server holds a few hundred milliseconds of the stream, so that a late
-// audio thread does not leave the sink dry; the request for it is made
-// through the environment only while the device opens, and a user's own
-// setting is neither replaced nor removed.
+// audio thread does not leave the sink dry. The request for it is made
+// through the environment while the output is open, and a user's own setting
+// is used instead, neither replaced nor removed.
 TEST_F(BassSdlTest, TheServerHoldsAFewHundredMillisecondsOfTheStream) {
     TestSupport::TPulseServer Server;
     START_PULSE_SERVER(Server);
@@ -136,20 +136,21 @@ TEST_F(BassSdlTest, TheServerHoldsAFewHundredMillisecondsOfTheStream) {
         else
             unsetenv("PULSE_LATENCY_MSEC");
         ASSERT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr)) << BASS_ErrorGetCode();
-        const char* After = std::getenv("PULSE_LATENCY_MSEC");
-        if (UserSetting == nullptr)
-            EXPECT_EQ(After, nullptr);
-        else
-            EXPECT_STREQ(After, UserSetting);
+        const char* Open = std::getenv("PULSE_LATENCY_MSEC");
+        EXPECT_STREQ(Open, UserSetting != nullptr ? UserSetting : "400");
         const TStreamHandle Stream = BASS_StreamCreate(44100, 2, 0, CountingProc, nullptr);
         ASSERT_TRUE(BASS_ChannelPlay(Stream, 0));
         ASSERT_TRUE(WaitFor(Counters.Count, Counters.Count.load() + 10, 5s));
-        const long long Latency = Server.StreamBufferLatencyUs();
-        if (UserSetting == nullptr)
-            EXPECT_GE(Latency, 300000) << "the server holds too little";
-        else
-            EXPECT_GE(Latency, 800000) << "the user's setting was not used";
+        const long long Want = UserSetting == nullptr ? 300000 : 800000;
+        EXPECT_GE(Server.StreamBufferLatencyUs(Want, 2s), Want)
+            << (UserSetting == nullptr ? "the server holds too little"
+                                       : "the user's setting was not used");
         ASSERT_TRUE(BASS_Free());
+        const char* Closed = std::getenv("PULSE_LATENCY_MSEC");
+        if (UserSetting == nullptr)
+            EXPECT_EQ(Closed, nullptr);
+        else
+            EXPECT_STREQ(Closed, UserSetting);
     }
     unsetenv("PULSE_LATENCY_MSEC");
 }

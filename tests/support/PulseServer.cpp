@@ -1,5 +1,6 @@
 #include "PulseServer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -261,7 +262,7 @@ bool TPulseServer::Pactl(const std::string& Args, std::string* Out) const {
     if (FAddress.empty())
         return false;
     const std::string Command =
-        "timeout -k 2 10 pactl --server=" + ShellQuote(FAddress) + " " + Args + " 2>&1";
+        "LC_ALL=C timeout -k 2 10 pactl --server=" + ShellQuote(FAddress) + " " + Args + " 2>&1";
     FILE* Pipe = ::popen(Command.c_str(), "r");
     if (Pipe == nullptr)
         return false;
@@ -275,13 +276,20 @@ bool TPulseServer::Pactl(const std::string& Args, std::string* Out) const {
     return Status != -1 && WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
 }
 
-long long TPulseServer::StreamBufferLatencyUs() const {
-    std::string Output;
-    if (!Pactl("list sink-inputs", &Output))
-        return -1;
-    const std::string Key = "Buffer Latency: ";
-    const std::size_t At = Output.find(Key);
-    return At == std::string::npos ? -1 : std::atoll(Output.c_str() + At + Key.size());
+long long TPulseServer::StreamBufferLatencyUs(long long Enough,
+                                              std::chrono::milliseconds Within) const {
+    const auto End = std::chrono::steady_clock::now() + Within;
+    long long Highest = -1;
+    for (;;) {
+        std::string Output;
+        const std::string Key = "Buffer Latency: ";
+        if (Pactl("list sink-inputs", &Output))
+            if (const std::size_t At = Output.find(Key); At != std::string::npos)
+                Highest = std::max(Highest, std::atoll(Output.c_str() + At + Key.size()));
+        if (Highest >= Enough || std::chrono::steady_clock::now() >= End)
+            return Highest;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 std::vector<std::uint32_t> TPulseServer::SinkVolumes() const {

@@ -66,8 +66,11 @@ public:
     // when pactl fails.
     std::vector<std::uint32_t> SinkVolumes() const;
     // How much of the first stream playing into the sink the server holds
-    // (pactl's "Buffer Latency"), in microseconds; -1 when none plays.
-    long long StreamBufferLatencyUs() const;
+    // (pactl's "Buffer Latency"), in microseconds: the highest reading until
+    // one is at least Enough or Within has passed; -1 when none plays. A
+    // reading is lower by however late the stream's client is, so one alone
+    // says little on a busy machine.
+    long long StreamBufferLatencyUs(long long Enough, std::chrono::milliseconds Within) const;
     // Sets the sink's raw volume per channel (one value for every channel, or
     // one per channel).
     bool SetSinkVolumes(const std::vector<std::uint32_t>& Volumes) const;
