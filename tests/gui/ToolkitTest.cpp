@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -177,6 +178,32 @@ TEST_P(TimerRepeatTest, EventsComeNoSoonerThanAPeriodApart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Toolkit, TimerRepeatTest, ::testing::Values(120u, 2300u));
+
+// A handler that waits in a modal loop of its own for several periods is
+// not entered again from inside it; the timer goes on afterwards.
+TEST_F(ToolkitTest, TimerHandlerIsNotEnteredAgainWhileItRuns) {
+    TTimer* Timer = new TTimer(Main);
+    Timer->SetInterval(100);
+    int Depth = 0, DeepestDepth = 0, Events = 0;
+    QEventLoop Done;
+    Timer->OnTimer = [&](TComponent*) {
+        ++Events;
+        DeepestDepth = std::max(DeepestDepth, ++Depth);
+        if (Events == 1) {
+            QEventLoop Nested;
+            QTimer::singleShot(450, &Nested, &QEventLoop::quit);
+            Nested.exec();
+        }
+        if (Events == 3)
+            Done.quit();
+        --Depth;
+    };
+    QTimer::singleShot(3000, &Done, &QEventLoop::quit);
+    Done.exec();
+    delete Timer;
+    EXPECT_EQ(DeepestDepth, 1);
+    EXPECT_GE(Events, 3);
+}
 
 TEST_F(ToolkitTest, DisabledTimerStaysSilent) {
     TTimer* Timer = new TTimer(Main);

@@ -73,8 +73,13 @@ void TTimer::Elapsed() {
     if (FDeadline <= Now)
         FDeadline = Now + std::chrono::milliseconds(FInterval);
     WaitForDeadline();
+    // A period that ends while the handler still runs (in a modal loop it
+    // opened) raises no second event inside it.
+    if (FInHandler || !OnTimer)
+        return;
     // The handler may change the interval or disable the timer, which starts
     // over or stops what was just set up.
-    if (OnTimer)
-        OnTimer(this);
+    FInHandler = true;
+    OnTimer(this);
+    FInHandler = false;
 }

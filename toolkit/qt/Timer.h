@@ -39,4 +39,5 @@ private:
     TClock::time_point FDeadline;
     unsigned FInterval = 1000;
     bool FEnabled = true;
+    bool FInHandler = false;
 };
