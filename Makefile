@@ -41,7 +41,8 @@ test-asan: deps
 # the test binaries and, as a dependency, the tonegen command that some of
 # them start. The suppressions cover races inside
 # uninstrumented system libraries only (tests/tsan.supp). A test binary that
-# gets the label must be added here: a discovered test whose binary was not
+# gets the label must be added here and to the tsan build preset
+# (CMakePresets.json): a discovered test whose binary was not
 # built is not listed under its label and would be passed over unseen.
 TSAN_TARGETS := test_pulse_fixture test_bass_sdl test_sound_end_to_end test_playsound \
                 test_tonegen_cli

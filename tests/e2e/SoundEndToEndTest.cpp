@@ -68,9 +68,9 @@ TFrames PlayStep(TestSupport::TPulseServer& Server, long double Frequency,
     const TStreamHandle Stream = BASS_StreamCreate(44100, 2, 0, RenderStream, nullptr);
     EXPECT_NE(Stream, 0u) << BASS_ErrorGetCode();
     EXPECT_TRUE(BASS_ChannelPlay(Stream, 0)) << BASS_ErrorGetCode();
-    // The sound server holds about 0.4 s ahead of the sink, so the tone
-    // reaches the monitor that much after the stream starts: a second of it
-    // is recorded once Length and that latency have passed.
+    // The sound server holds up to 0.4 s ahead of the sink, and the tone has
+    // been seen to reach the monitor about that much after the stream
+    // starts: a second of it is recorded once Length and 0.6 s have passed.
     const auto Frames = static_cast<std::size_t>((Length + 600ms).count()) * 44100 / 1000;
     EXPECT_TRUE(Capture.WaitForFrames(Frames, Length + 10s));
     BASS_Stop();

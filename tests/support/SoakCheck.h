@@ -72,15 +72,15 @@ std::vector<TSegment> SoundingSegments(std::span<const std::int16_t> Recording, 
 // Checks one step. MaxUnheard bounds the frames looked for before the first
 // recorded one (the sink wakes up within a few buffers), MaxUnplayed those
 // after the last (what the sound buffers held when the step was stopped: the
-// sound library's device buffer and the 400 ms the server holds, together
-// about 0.45 s).
+// sound library's device buffer and the stream's queue in the server, which
+// the stop drops: about 0.3 s).
 // The accumulators come round to the same state every 44099 frames, so both
 // bounds are kept well below that: a step that started from somewhere else
 // than where the previous one left off is then found out (but for a chance of
-// about MaxUnheard / 44099).
+// about MaxUnheard / 44099 at the start and MaxUnplayed / 44099 at the end).
 TStepResult CheckStep(std::span<const std::int16_t> Recording, TSegment Segment,
                       const TStepPlan& Plan, std::size_t MaxUnheard = 4410,
-                      std::size_t MaxUnplayed = 26460);
+                      std::size_t MaxUnplayed = 17640);
 
 // The left channel's RMS level in dB below full scale for each window of
 // WindowFrames frames (the last one may be shorter); silence is -120 dB.
