@@ -8,9 +8,9 @@
 // the stream procedure is not running, and after BASS_Free it is never called
 // again. Every other call runs on the main thread.
 #include "Bass.h"
+#include "PulseLatency.h"
 
 #include <SDL.h>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -18,23 +18,9 @@ namespace {
 // Frames per device buffer: about 46 ms at 44100 Hz. Closing the device
 // waits for two of them, so BASS_Free takes about 100 ms and the tone stops
 // that soon; fewer frames per buffer would wake the audio thread more often
-// for nothing, the signal being a steady tone.
+// for nothing, the signal being a steady tone. The sound server holds more
+// (PulseLatency.h).
 constexpr Uint16 DeviceBufferFrames = 2048;
-
-// SDL asks PulseAudio (and PipeWire's PulseAudio service) to hold no more
-// than one device buffer, so the output lives on 46 ms while the audio thread
-// waits to be scheduled; a busy or virtual machine may leave it waiting for
-// more than 100 ms, and the sink then runs dry several times a second. The
-// PulseAudio client library takes the latency it asks the server for from
-// the environment variable below, which makes the server hold this much and
-// SDL top it up a device buffer at a time. It is set while the output
-// is open (the stream reads it as it opens), only where the user has not set
-// it, and removed again by BASS_Free once SDL's threads have ended, so that
-// the environment changes while none of them reads it. Other outputs of SDL
-// do not read it. Closing the device drops what the server holds, so the
-// stop is not delayed by it.
-constexpr const char* PulseLatencyVariable = "PULSE_LATENCY_MSEC";
-constexpr const char* PulseLatencyMs = "400";
 
 struct TStream {
     TStreamHandle Handle = 0;
@@ -50,8 +36,8 @@ struct TOutput {
     // device is closed), read by AudioCallback under the same lock.
     TStream Stream;
     TStreamHandle LastHandle = 0;
-    // PulseLatencyVariable was set by BASS_Init, to be removed by BASS_Free.
-    bool SetLatency = false;
+    // Made by BASS_Init, withdrawn by BASS_Free.
+    SdlAudio::TPulseLatencyRequest Latency;
 };
 
 TOutput Output;
@@ -95,13 +81,10 @@ BOOL BASS_Init(std::int32_t device, DWORD freq, DWORD flags, void* /*win*/,
     // SDL would otherwise install its own SIGINT and SIGTERM handlers where
     // none is set; the program ends on those signals its own way.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // Before SDL's audio threads start (see PulseLatencyVariable).
-    const bool SetLatency = std::getenv(PulseLatencyVariable) == nullptr;
-    if (SetLatency)
-        setenv(PulseLatencyVariable, PulseLatencyMs, 0);
-    const auto Refuse = [SetLatency] {
-        if (SetLatency)
-            unsetenv(PulseLatencyVariable);
+    // Before SDL's audio threads start.
+    Output.Latency.Make();
+    const auto Refuse = [] {
+        Output.Latency.Withdraw();
         return Fail(beNoOutput);
     };
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
@@ -122,7 +105,6 @@ BOOL BASS_Init(std::int32_t device, DWORD freq, DWORD flags, void* /*win*/,
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return Refuse();
     }
-    Output.SetLatency = SetLatency;
     Output.Device = Device;
     Output.Rate = freq;
     Output.Stream = TStream{};
@@ -180,9 +162,7 @@ BOOL BASS_Free() {
     // Closing joins SDL's audio thread, so no callback outlives this call.
     SDL_CloseAudioDevice(Output.Device);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    if (Output.SetLatency)
-        unsetenv(PulseLatencyVariable);
-    Output.SetLatency = false;
+    Output.Latency.Withdraw();
     Output.Device = 0;
     Output.Stream = TStream{};
     Output.Initialised = false;

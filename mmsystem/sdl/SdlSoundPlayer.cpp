@@ -20,16 +20,15 @@
 // (sdlsound/) uses SDL audio in the same process, and the subsystem is
 // reference counted, so neither shuts it down under the other.
 #include "MMSystem.h"
+#include "PulseLatency.h"
 #include "WaveImageCheck.h"
 
 #include <SDL.h>
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -44,7 +43,7 @@ using TClock = std::chrono::steady_clock;
 // The device buffer holds at most 50 ms and at most 2048 frames (about 46 ms
 // at 44100 Hz, 21 ms at 96000 Hz): short enough that a stop is heard at once
 // (closing the device waits for two of them); the sound server holds more,
-// so that the output does not run dry on a busy machine (below).
+// so that the output does not run dry on a busy machine (PulseLatency.h).
 constexpr int MaxDeviceBufferFrames = 2048;
 constexpr int MinDeviceBufferFrames = 256;
 
@@ -55,20 +54,6 @@ Uint16 DeviceBufferFrames(std::uint32_t Rate) {
     return static_cast<Uint16>(Frames);
 }
 
-// SDL asks PulseAudio (and PipeWire's PulseAudio service) to hold no more
-// than one device buffer, so the output lives on a few tens of milliseconds
-// while the audio thread waits to be scheduled; a busy or virtual machine
-// may leave it waiting for more than 100 ms, and the sink then runs dry. The
-// PulseAudio client library takes the latency it asks the server for from
-// this environment variable, which makes the server hold that much and SDL
-// top it up a device buffer at a time. It is set while a sound's device is
-// open (the stream reads it as it opens), only where the user has not set
-// it, and removed again once the device is closed and SDL's threads for it
-// have ended, so that the environment changes while none of them reads it.
-// Other outputs of SDL do not read it. Closing the device drops what the
-// server holds, so a stop is not delayed by it.
-constexpr const char* PulseLatencyVariable = "PULSE_LATENCY_MSEC";
-constexpr const char* DefaultPulseLatency = "400";
 // A synchronous play waits for at most this much of what the server holds.
 constexpr unsigned long MaxServerLatencyMs = 10000;
 
@@ -100,8 +85,8 @@ struct TSound {
     std::atomic<std::uint32_t> SilentBuffers{0};
     // Caller side, under the player's mutex.
     SDL_AudioDeviceID Device = 0;
-    // PulseLatencyVariable was set for this sound, to be removed at its stop.
-    bool SetLatency = false;
+    // Made as the sound starts, withdrawn at its stop.
+    SdlAudio::TPulseLatencyRequest Latency;
     std::uint64_t Id = 0;
     TClock::duration Length{};
     // What the output holds beyond the device buffer, and that buffer.
@@ -159,8 +144,7 @@ void StopLocked(TPlayer& P) {
         return;
     SDL_CloseAudioDevice(P.Current->Device);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    if (P.Current->SetLatency)
-        unsetenv(PulseLatencyVariable);
+    P.Current->Latency.Withdraw();
     P.Current.reset();
     P.Stopped.notify_all();
 }
@@ -186,37 +170,16 @@ std::size_t DeclaredImageBytes(const char* Image) {
     return std::size_t{8} + Size;
 }
 
-// What the sound server holds of a sound, in milliseconds: the latency the
-// PulseAudio client library asks for, read as it reads it (a whole positive
-// number, anything else is passed over), and nothing on other outputs.
-unsigned long ServerLatencyMs() {
-    const char* Driver = SDL_GetCurrentAudioDriver();
-    const char* Value = std::getenv(PulseLatencyVariable);
-    if (Driver == nullptr || std::strcmp(Driver, "pulseaudio") != 0 || Value == nullptr ||
-        *Value < '0' || *Value > '9')
-        return 0;
-    char* End = nullptr;
-    errno = 0;
-    const unsigned long Ms = std::strtoul(Value, &End, 10);
-    if (*End != '\0')
-        return 0;
-    return errno == ERANGE ? MaxServerLatencyMs : std::min(Ms, MaxServerLatencyMs);
-}
-
 // Opens the default output for S in the image's format and starts it; the
 // device holds a reference on SDL's audio subsystem until StopLocked.
 bool Start(TSound& S, const MMSystem::TWaveFormat& F) {
     // SDL would otherwise install its own SIGINT and SIGTERM handlers where
     // none is set; the program ends on those signals its own way.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // Before SDL's audio threads start (see PulseLatencyVariable).
-    S.SetLatency = std::getenv(PulseLatencyVariable) == nullptr;
-    if (S.SetLatency)
-        setenv(PulseLatencyVariable, DefaultPulseLatency, 0);
+    // Before SDL's audio threads start.
+    S.Latency.Make();
     const auto Refuse = [&S] {
-        if (S.SetLatency)
-            unsetenv(PulseLatencyVariable);
-        S.SetLatency = false;
+        S.Latency.Withdraw();
         return false;
     };
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
@@ -239,7 +202,7 @@ bool Start(TSound& S, const MMSystem::TWaveFormat& F) {
     }
     S.BufferTime = std::chrono::duration_cast<TClock::duration>(
         std::chrono::duration<double>(static_cast<double>(Want.samples) / F.SampleRate));
-    S.ServerTime = std::chrono::milliseconds(ServerLatencyMs());
+    S.ServerTime = std::chrono::milliseconds(SdlAudio::HeldByServerMs(MaxServerLatencyMs));
     SDL_PauseAudioDevice(S.Device, 0);
     return true;
 }
