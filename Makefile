@@ -7,18 +7,22 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 JOBS       ?= 2
+# Warnings stop the build only where we ask for it: CI exports
+# DRVARDEN_WERROR=ON (.ci/run), as do the CMake presets. A user's build keeps
+# the warnings and goes on.
+DRVARDEN_WERROR ?= OFF
+CMAKE_COMMON := -DDRVARDEN_WERROR=$(DRVARDEN_WERROR)
 
-.PHONY: all deps configure build run test asan test-asan test-tsan bench soak package format clean
+.PHONY: all deps configure build run test asan test-asan test-tsan bench soak package format clean \
+        test-fresh
 
 all: build
 
 deps:
 	./scripts/install-deps.sh
 
-$(BUILD)/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-
-configure: deps $(BUILD)/CMakeCache.txt
+configure: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_COMMON)
 
 build: configure
 	cmake --build $(BUILD) -j$(JOBS)
@@ -31,7 +35,7 @@ test: build
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRVARDEN_SANITIZE=ON -DDRVARDEN_BUILD_BENCH=OFF
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRVARDEN_SANITIZE=ON -DDRVARDEN_BUILD_BENCH=OFF $(CMAKE_COMMON)
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	    ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
@@ -54,7 +58,7 @@ TSAN_OPTIONS_TEST := halt_on_error=0 exitcode=66 second_deadlock_stack=1 \
                      suppressions=$(CURDIR)/tests/tsan.supp
 
 test-tsan: deps
-	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRVARDEN_SANITIZE_THREAD=ON -DDRVARDEN_BUILD_BENCH=OFF
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRVARDEN_SANITIZE_THREAD=ON -DDRVARDEN_BUILD_BENCH=OFF $(CMAKE_COMMON)
 	cmake --build $(TSAN_BUILD) -j$(JOBS) --target $(TSAN_TARGETS)
 	TSAN_OPTIONS="$(TSAN_OPTIONS_TEST)" \
 	    ctest --test-dir $(TSAN_BUILD) -L sound --output-on-failure -j$(JOBS)
@@ -74,6 +78,13 @@ soak: build
 package: build
 	cd $(BUILD) && cpack -G DEB
 
+# The README's `make test` on a fresh minimal Debian root made by debootstrap
+# (DIST=bookworm or trixie), from a clean clone of the committed HEAD; then
+# the package built and installed there. Needs root or sudo.
+DIST ?= trixie
+test-fresh:
+	./scripts/test-fresh.sh $(DIST)
+
 # Coverage-guided fuzzing with libFuzzer and clang (fuzz/, README "Testing").
 # make fuzz runs each target for FUZZ_SECONDS over a copy of its corpus in
 # $(FUZZ_BUILD)/corpus/; make fuzz-check runs the committed corpus and a
@@ -89,7 +100,7 @@ FUZZ_FLAGS   ?= -close_fd_mask=3 -timeout=30 -rss_limit_mb=2048
 .PHONY: fuzz-build fuzz fuzz-check
 
 fuzz-build: deps
-	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRVARDEN_FUZZ=ON \
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRVARDEN_FUZZ=ON $(CMAKE_COMMON) \
 	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 	cmake --build $(FUZZ_BUILD) -j$(JOBS)
 
@@ -119,4 +130,4 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) build-fresh

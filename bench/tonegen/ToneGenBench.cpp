@@ -22,7 +22,7 @@ void BM_PrepareLongestNineSines(benchmark::State& State) {
     TToneGen Gen(nullptr);
     LongestNineSines(Gen);
     for (auto _ : State) {
-        const bool Rendered = Gen.Prepare();
+        bool Rendered = Gen.Prepare();
         benchmark::DoNotOptimize(Rendered);
         benchmark::DoNotOptimize(Gen.GetDataBuffer());
     }
@@ -34,7 +34,7 @@ void BM_PrepareADSRLongestNineSines(benchmark::State& State) {
     TToneGen Gen(nullptr);
     LongestNineSines(Gen);
     for (auto _ : State) {
-        const bool Rendered = Gen.PrepareADSR();
+        bool Rendered = Gen.PrepareADSR();
         benchmark::DoNotOptimize(Rendered);
     }
     State.SetBytesProcessed(State.iterations() * Gen.WaveImageSize());
