@@ -8,8 +8,9 @@
 #
 # The minbase root is kept as a tarball (FRESH_CACHE, default
 # ~/.cache/drvarden-fresh) so that a second run starts in seconds. The root
-# itself lives under FRESH_WORK (default build-fresh/) and is removed, with
-# every mount inside it, whatever happens. Needs root (debootstrap, chroot,
+# itself lives under FRESH_WORK (default /var/tmp/drvarden-fresh, outside the
+# source tree, so that nothing walking the tree enters its mounts) and is
+# removed, with every mount inside it, whatever happens. Needs root (debootstrap, chroot,
 # mount); uses sudo otherwise.
 set -euo pipefail
 
@@ -29,7 +30,7 @@ fi
 
 HERE=$(cd "$(dirname "$0")/.." && pwd)
 CACHE=${FRESH_CACHE:-$HOME/.cache/drvarden-fresh}
-WORK=${FRESH_WORK:-$HERE/build-fresh}
+WORK=${FRESH_WORK:-/var/tmp/drvarden-fresh}
 MIRROR=${FRESH_MIRROR:-http://deb.debian.org/debian}
 TARBALL=$CACHE/$DIST-minbase.tar
 ROOT=$WORK/$DIST-root
@@ -79,17 +80,20 @@ cleanup() {
     for ((i = ${#MOUNTS[@]} - 1; i >= 0; i--)); do
         umount "${MOUNTS[$i]}" 2>/dev/null || umount -l "${MOUNTS[$i]}" || true
     done
-    # Only remove the root once nothing is mounted inside it.
-    if ! grep -q " $ROOT/" /proc/mounts; then
-        rm -rf "$ROOT"
-    else
+    remove_root
+}
+# Removes the root, never across a mount: /dev inside it is the machine's.
+remove_root() {
+    if grep -q " $ROOT/" /proc/mounts; then
         echo "== mounts left under $ROOT; not removed" >&2
+        return 1
     fi
+    rm -rf --one-file-system "$ROOT"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
-rm -rf "$ROOT"
+remove_root || exit 1
 mkdir -p "$ROOT"
 tar -C "$ROOT" -xf "$TARBALL"
 for m in proc sys dev dev/pts dev/shm; do
