@@ -5,17 +5,27 @@
 #include "FormStream.h"
 #include "MessageBox.h"
 #include "ProgramIcon.h"
+#include "SdlOutput.h"
 #include "TerminationSignals.h"
 #include "Unit3.h"
 #include "VardenFree.h"
 #include "info.h"
 
+#include <optional>
+
 int main(int argc, char* argv[]) {
-    TApplication App(argc, argv);
+    // The sound server lists the program's sound under its name and icon.
+    // Before any thread starts: the window system's start threads of its own.
+    SdlAudio::SetIdentity("Dr. Varden frekvencia generátor", DRVARDEN_APP_ID);
     // SIGINT, SIGTERM and SIGHUP end the program like "Kilépés": loops end, a
     // running step stops its sound, the windows are destroyed, and the tone
-    // generator puts the device volume back.
-    TTerminationSignals Signals;
+    // generator puts the device volume back. Declared before the application
+    // so that it goes after it: the signals stay handled until the windows
+    // are gone and the volume is back, and a second Ctrl+C during that time
+    // does not kill the program with the output left at full volume.
+    std::optional<TTerminationSignals> Signals;
+    TApplication App(argc, argv);
+    Signals.emplace();
     Application->Initialize();
     Application->SetTitle("DrVardenFree");
     Application->SetDesktopEntry(DRVARDEN_APP_ID);

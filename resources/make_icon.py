@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the program icon and writes it as PNG files of 32 x 32 and 64 x 64.
+"""Draws the program icon and writes it as PNG files of 32 x 32, 64 x 64 and
+128 x 128.
 
 The icon is our own artwork, in the manner of the main window's picture: a
 rounded oscilloscope screen with a sine trace on it, a light bezel and a blue
@@ -10,7 +11,9 @@ struct:
 
     python3 resources/make_icon.py resources
 
-The program never runs this script: it embeds the committed PNG files.
+The program never runs this script: it embeds the committed 32 and 64 files,
+and the install puts all three into the icon theme (the 128 one is the size
+software centres show).
 """
 
 import math
@@ -23,7 +26,7 @@ import zlib
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from make_picture import mix, rounded_rect_distance, segment_distance  # noqa: E402
 
-SIZES = (32, 64)
+SIZES = (32, 64, 128)
 
 
 def rounded_square_distance(x, y, size, inset, radius):

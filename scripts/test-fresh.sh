@@ -13,6 +13,9 @@
 # removed, with every mount inside it, whatever happens. Needs root (debootstrap, chroot,
 # mount); uses sudo otherwise.
 set -euo pipefail
+# The whole script is read before any of it runs, so that an edit made while
+# it runs (it takes a while) cannot change what it does halfway.
+{
 
 DIST=${1:-}
 case "$DIST" in
@@ -146,3 +149,4 @@ if [ $status -ne 0 ]; then
     tail -40 "$LOG"
 fi
 exit $status
+}

@@ -8,7 +8,7 @@
 // the stream procedure is not running, and after BASS_Free it is never called
 // again. Every other call runs on the main thread.
 #include "Bass.h"
-#include "PulseLatency.h"
+#include "SdlOutput.h"
 
 #include <SDL.h>
 #include <cstring>
@@ -19,7 +19,7 @@ namespace {
 // waits for two of them, so BASS_Free takes about 100 ms and the tone stops
 // that soon; fewer frames per buffer would wake the audio thread more often
 // for nothing, the signal being a steady tone. The sound server holds more
-// (PulseLatency.h).
+// (SdlOutput.h).
 constexpr Uint16 DeviceBufferFrames = 2048;
 
 struct TStream {
@@ -36,8 +36,6 @@ struct TOutput {
     // device is closed), read by AudioCallback under the same lock.
     TStream Stream;
     TStreamHandle LastHandle = 0;
-    // Made by BASS_Init, withdrawn by BASS_Free.
-    SdlAudio::TPulseLatencyRequest Latency;
 };
 
 TOutput Output;
@@ -78,18 +76,6 @@ BOOL BASS_Init(std::int32_t device, DWORD freq, DWORD flags, void* /*win*/,
         return Fail(beNoSuchDevice);
     if (flags != 0 || freq == 0 || freq > 384000)
         return Fail(beFormat);
-    // SDL would otherwise install its own SIGINT and SIGTERM handlers where
-    // none is set; the program ends on those signals its own way.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // Before SDL's audio threads start.
-    Output.Latency.Make();
-    const auto Refuse = [] {
-        Output.Latency.Withdraw();
-        return Fail(beNoOutput);
-    };
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-        return Refuse();
-
     SDL_AudioSpec Want;
     SDL_zero(Want);
     Want.freq = static_cast<int>(freq);
@@ -98,13 +84,11 @@ BOOL BASS_Init(std::int32_t device, DWORD freq, DWORD flags, void* /*win*/,
     Want.samples = DeviceBufferFrames;
     Want.callback = AudioCallback;
     SDL_AudioSpec Have;
-    // No changes allowed: SDL converts to whatever the device needs, so the
-    // stream procedure always sees 16-bit stereo at the requested rate.
-    const SDL_AudioDeviceID Device = SDL_OpenAudioDevice(nullptr, 0, &Want, &Have, 0);
-    if (Device == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return Refuse();
-    }
+    // SDL converts to whatever the device needs, so the stream procedure
+    // always sees 16-bit stereo at the requested rate.
+    const SDL_AudioDeviceID Device = SdlAudio::OpenOutput(Want, &Have);
+    if (Device == 0)
+        return Fail(beNoOutput);
     Output.Device = Device;
     Output.Rate = freq;
     Output.Stream = TStream{};
@@ -160,9 +144,7 @@ BOOL BASS_Free() {
     if (!Output.Initialised)
         return Fail(beNotInitialised);
     // Closing joins SDL's audio thread, so no callback outlives this call.
-    SDL_CloseAudioDevice(Output.Device);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    Output.Latency.Withdraw();
+    SdlAudio::CloseOutput(Output.Device);
     Output.Device = 0;
     Output.Stream = TStream{};
     Output.Initialised = false;

@@ -1,5 +1,11 @@
-// The device-volume calls on libpulse: device 0 is the default sink of the
-// sound server (PulseAudio, or PipeWire through its PulseAudio interface).
+// The device-volume calls on libpulse: device 0 is the sink of the sound
+// server (PulseAudio, or PipeWire through its PulseAudio interface) that was
+// the default one when the process first reached the server. That sink,
+// remembered by its name, stays device 0 for the life of the process, even
+// when the user makes another output the default later (plugs in
+// headphones, say): the volume saved from an output is put back into that
+// output and into no other. When it is gone, every call fails and nothing
+// is written anywhere.
 //
 // Each call opens its own short connection, so a server that was restarted
 // or replaced between two calls is simply found again, and a missing or
@@ -66,7 +72,9 @@ public:
         return Settled && pa_context_get_state(FContext) == PA_CONTEXT_READY;
     }
 
-    bool ReadDefaultSink(TSink* Sink) {
+    // Reads the sink named Name, or the server's default sink when Name is
+    // empty.
+    bool ReadSink(const std::string& Name, TSink* Sink) {
         struct TQuery {
             bool Done = false;
             bool Found = false;
@@ -77,15 +85,20 @@ public:
             FContext,
             [](pa_context*, const pa_server_info* Server, void* User) {
                 auto* Q = static_cast<TQuery*>(User);
-                if (Server != nullptr && Server->default_sink_name != nullptr) {
-                    Q->Sink->Name = Server->default_sink_name;
+                if (Server != nullptr) {
+                    if (Server->default_sink_name != nullptr)
+                        Q->Sink->Name = Server->default_sink_name;
                     Q->Sink->ServerCookie = Server->cookie;
                     Q->Found = true;
                 }
                 Q->Done = true;
             },
             &Query);
-        if (!Finish(Info) || !Query.Found || Sink->Name.empty())
+        if (!Finish(Info) || !Query.Found)
+            return false;
+        if (!Name.empty())
+            Sink->Name = Name;
+        if (Sink->Name.empty())
             return false;
 
         Query = TQuery{false, false, Sink};
@@ -255,7 +268,40 @@ bool SameSink(const TSink& A, const TSink& B) {
 
 std::atomic<bool> Enabled{true};
 
+// The name of device 0's sink, empty until the first call that reached the
+// server; guarded by OutputLock.
+std::mutex OutputLock;
+std::string OutputName;
+
+// Connects and reads device 0's sink, choosing it on the first call.
+bool ReadOutput(TSession* Session, TSink* Sink) {
+    if (!Session->Connect())
+        return false;
+    std::string Name;
+    {
+        const std::lock_guard<std::mutex> Guard(OutputLock);
+        Name = OutputName;
+    }
+    if (!Session->ReadSink(Name, Sink))
+        return false;
+    if (!Name.empty())
+        return true;
+    {
+        const std::lock_guard<std::mutex> Guard(OutputLock);
+        if (OutputName.empty())
+            OutputName = Sink->Name;
+        Name = OutputName;
+    }
+    // Another thread chose first, and its choice stands.
+    return Name == Sink->Name || Session->ReadSink(Name, Sink);
+}
+
 } // namespace
+
+std::string DeviceVolumeOutput() {
+    const std::lock_guard<std::mutex> Guard(OutputLock);
+    return OutputName;
+}
 
 void SetDeviceVolumeEnabled(bool Value) {
     Enabled = Value;
@@ -270,7 +316,7 @@ MMRESULT waveOutGetDevCapsA(UINT_PTR uDeviceID, WAVEOUTCAPSA* pwoc, std::uint32_
         return MMSYSERR_INVALPARAM;
     TSession Session;
     TSink Sink;
-    if (!Session.Connect() || !Session.ReadDefaultSink(&Sink))
+    if (!ReadOutput(&Session, &Sink))
         return MMSYSERR_ERROR;
 
     WAVEOUTCAPSA Caps{};
@@ -297,7 +343,7 @@ MMRESULT waveOutGetVolume(UINT_PTR uDeviceID, std::uint32_t* pdwVolume) {
         return MMSYSERR_INVALPARAM;
     TSession Session;
     TSink Sink;
-    if (!Session.Connect() || !Session.ReadDefaultSink(&Sink))
+    if (!ReadOutput(&Session, &Sink))
         return MMSYSERR_ERROR;
 
     const std::uint32_t Value = ValueOf(Sink);
@@ -318,7 +364,7 @@ MMRESULT waveOutSetVolume(UINT_PTR uDeviceID, std::uint32_t dwVolume) {
         return MMSYSERR_BADDEVICEID;
     TSession Session;
     TSink Sink;
-    if (!Session.Connect() || !Session.ReadDefaultSink(&Sink))
+    if (!ReadOutput(&Session, &Sink))
         return MMSYSERR_ERROR;
 
     pa_cvolume Volume = VolumeFor(Sink, dwVolume);

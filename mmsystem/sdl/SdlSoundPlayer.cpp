@@ -20,7 +20,7 @@
 // (sdlsound/) uses SDL audio in the same process, and the subsystem is
 // reference counted, so neither shuts it down under the other.
 #include "MMSystem.h"
-#include "PulseLatency.h"
+#include "SdlOutput.h"
 #include "WaveImageCheck.h"
 
 #include <SDL.h>
@@ -43,7 +43,7 @@ using TClock = std::chrono::steady_clock;
 // The device buffer holds at most 50 ms and at most 2048 frames (about 46 ms
 // at 44100 Hz, 21 ms at 96000 Hz): short enough that a stop is heard at once
 // (closing the device waits for two of them); the sound server holds more,
-// so that the output does not run dry on a busy machine (PulseLatency.h).
+// so that the output does not run dry on a busy machine (SdlOutput.h).
 constexpr int MaxDeviceBufferFrames = 2048;
 constexpr int MinDeviceBufferFrames = 256;
 
@@ -85,8 +85,6 @@ struct TSound {
     std::atomic<std::uint32_t> SilentBuffers{0};
     // Caller side, under the player's mutex.
     SDL_AudioDeviceID Device = 0;
-    // Made as the sound starts, withdrawn at its stop.
-    SdlAudio::TPulseLatencyRequest Latency;
     std::uint64_t Id = 0;
     TClock::duration Length{};
     // What the output holds beyond the device buffer, and that buffer.
@@ -142,9 +140,7 @@ TPlayer& Player() {
 void StopLocked(TPlayer& P) {
     if (P.Current == nullptr)
         return;
-    SDL_CloseAudioDevice(P.Current->Device);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    P.Current->Latency.Withdraw();
+    SdlAudio::CloseOutput(P.Current->Device);
     P.Current.reset();
     P.Stopped.notify_all();
 }
@@ -173,17 +169,6 @@ std::size_t DeclaredImageBytes(const char* Image) {
 // Opens the default output for S in the image's format and starts it; the
 // device holds a reference on SDL's audio subsystem until StopLocked.
 bool Start(TSound& S, const MMSystem::TWaveFormat& F) {
-    // SDL would otherwise install its own SIGINT and SIGTERM handlers where
-    // none is set; the program ends on those signals its own way.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // Before SDL's audio threads start.
-    S.Latency.Make();
-    const auto Refuse = [&S] {
-        S.Latency.Withdraw();
-        return false;
-    };
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-        return Refuse();
     SDL_AudioSpec Want;
     SDL_zero(Want);
     Want.freq = static_cast<int>(F.SampleRate);
@@ -193,13 +178,11 @@ bool Start(TSound& S, const MMSystem::TWaveFormat& F) {
     Want.callback = FillDeviceBuffer;
     Want.userdata = &S;
     SDL_AudioSpec Have;
-    // No changes allowed: the callback always writes the image's own format
-    // and SDL converts it to whatever the output takes.
-    S.Device = SDL_OpenAudioDevice(nullptr, 0, &Want, &Have, 0);
-    if (S.Device == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return Refuse();
-    }
+    // The callback always writes the image's own format and SDL converts it
+    // to whatever the output takes.
+    S.Device = SdlAudio::OpenOutput(Want, &Have);
+    if (S.Device == 0)
+        return false;
     S.BufferTime = std::chrono::duration_cast<TClock::duration>(
         std::chrono::duration<double>(static_cast<double>(Want.samples) / F.SampleRate));
     S.ServerTime = std::chrono::milliseconds(SdlAudio::HeldByServerMs(MaxServerLatencyMs));

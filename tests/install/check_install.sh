@@ -1,10 +1,11 @@
 #!/bin/sh
 # Installs the build into a fresh folder as `cmake --install` does for a user
-# and checks what lands there: the two commands, the desktop entry and the
-# icons, and nothing else of the build (no test or benchmark program); then
-# runs what was installed. The folder is removed at the end.
+# and checks what lands there: the two commands, the desktop entry, the
+# icons, the AppStream metadata, the manual pages, the copyright and the
+# changelog, and nothing else of the build (no test or benchmark program);
+# then runs what was installed. The folder is removed at the end.
 #
-# Usage: check_install.sh CMAKE BUILD_DIR SOURCE_DIR APP_ID BINDIR DATADIR
+# Usage: check_install.sh CMAKE BUILD_DIR SOURCE_DIR APP_ID BINDIR DATADIR MANDIR DOCDIR
 set -eu
 CMAKE=$1
 BUILD=$2
@@ -12,6 +13,8 @@ SOURCE=$3
 APP_ID=$4
 BINDIR=$5
 DATADIR=$6
+MANDIR=$7
+DOCDIR=$8
 cd /
 
 PREFIX=$(mktemp -d "${TMPDIR:-/tmp}/drvarden-install.XXXXXX")
@@ -36,6 +39,12 @@ $BINDIR/tonegen
 $DATADIR/applications/$APP_ID.desktop
 $DATADIR/icons/hicolor/32x32/apps/$APP_ID.png
 $DATADIR/icons/hicolor/64x64/apps/$APP_ID.png
+$DATADIR/icons/hicolor/128x128/apps/$APP_ID.png
+$DATADIR/metainfo/$APP_ID.metainfo.xml
+$MANDIR/man1/DrVardenFree.1.gz
+$MANDIR/man1/tonegen.1.gz
+$DOCDIR/changelog.gz
+$DOCDIR/copyright
 EOF
 )
 actual=$(cd "$PREFIX" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
@@ -44,10 +53,15 @@ $expected
 installed:
 $actual"
 
-for size in 32 64; do
-    cmp -s "$SOURCE/resources/ProgramIcon$size.png" \
-        "$PREFIX/$DATADIR/icons/hicolor/${size}x$size/apps/$APP_ID.png" ||
+# Each icon is the committed file of its size, and the PNG header (width and
+# height, bytes 16 to 23) says so: the icon theme goes by the folder.
+for size in 32 64 128; do
+    icon="$PREFIX/$DATADIR/icons/hicolor/${size}x$size/apps/$APP_ID.png"
+    cmp -s "$SOURCE/resources/ProgramIcon$size.png" "$icon" ||
         fail "the ${size}x$size icon is not ProgramIcon$size.png"
+    dimensions=$(od -An -tu1 -j16 -N8 "$icon" | tr -s ' ' | sed 's/^ //; s/ $//')
+    [ "$dimensions" = "0 0 0 $size 0 0 0 $size" ] ||
+        fail "ProgramIcon$size.png is not $size x $size pixels (header bytes: $dimensions)"
 done
 
 desktop="$PREFIX/$DATADIR/applications/$APP_ID.desktop"
@@ -62,11 +76,60 @@ fi
 grep -qx 'Exec=DrVardenFree' "$desktop" || fail "Exec is not DrVardenFree"
 grep -qx "Icon=$APP_ID" "$desktop" || fail "Icon is not $APP_ID"
 
+# The AppStream metadata: valid, with the desktop entry it launches found in
+# the installed tree (infos and pedantic hints are printed but do not fail),
+# and in the entry's categories, which software centres and menus would
+# otherwise show apart.
+metainfo="$PREFIX/$DATADIR/metainfo/$APP_ID.metainfo.xml"
+if command -v appstreamcli >/dev/null; then
+    appstreamcli validate-tree --no-net --pedantic "$PREFIX" ||
+        fail "appstreamcli rejects the installed $APP_ID.metainfo.xml"
+elif [ -n "${CI:-}" ]; then
+    fail "appstreamcli is not installed; run scripts/install-deps.sh"
+else
+    echo "appstreamcli is not installed: the AppStream metadata is not validated"
+fi
+entry_categories=$(sed -n 's/^Categories=//p' "$desktop")
+metainfo_categories=$(sed -n 's|^ *<category>\(.*\)</category>$|\1;|p' "$metainfo" | tr -d '\n')
+[ "$metainfo_categories" = "$entry_categories" ] ||
+    fail "the metadata's categories ($metainfo_categories) are not the entry's ($entry_categories)"
+
+# The manual pages render without a warning from man or groff, and their
+# NAME line gives the whatis entry.
+for page in DrVardenFree tonegen; do
+    file="$PREFIX/$MANDIR/man1/$page.1.gz"
+    if command -v man >/dev/null; then
+        warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$file" 2>&1 \
+            >/dev/null) || fail "man cannot render $page(1): $warnings"
+        lexgrog "$file" >/dev/null || fail "$page(1) has no whatis entry that lexgrog can read"
+    elif command -v groff >/dev/null; then
+        warnings=$(gzip -dc "$file" | groff -k -man -Tutf8 -ww -z 2>&1) ||
+            fail "groff cannot render $page(1): $warnings"
+    elif [ -n "${CI:-}" ]; then
+        fail "neither man nor groff is installed; run scripts/install-deps.sh"
+    else
+        echo "neither man nor groff is installed: $page(1) is not rendered"
+        continue
+    fi
+    [ -z "$warnings" ] || fail "$page(1) renders with warnings:
+$warnings"
+done
+
 help=$("$PREFIX/$BINDIR/tonegen" --help) || fail "tonegen --help exited with status $?"
 case $help in
 Usage:*) ;;
 *) fail "tonegen --help prints no usage: $help" ;;
 esac
+# tonegen(1) is made from `tonegen --help` at build time: it names every
+# option the installed tonegen has, so it is not left over from an older
+# build. help2man writes each hyphen as \-.
+manual=$(gzip -dc "$PREFIX/$MANDIR/man1/tonegen.1.gz")
+options=$(printf '%s\n' "$help" | sed -n 's/^  \(--[a-z-]*\).*/\1/p')
+[ -n "$options" ] || fail "no option found in tonegen --help"
+for option in $options; do
+    printf '%s\n' "$manual" | grep -qF -- "$(printf '%s' "$option" | sed 's/-/\\-/g')" ||
+        fail "tonegen(1) does not name $option of tonegen --help"
+done
 
 # The program on Qt's offscreen platform with no sound server to reach, so
 # that it leaves the user's sound server and volume alone. SIGTERM ends it
@@ -85,4 +148,4 @@ status=0
 wait "$PID" || status=$?
 PID=
 [ "$status" -eq 0 ] || fail "DrVardenFree exited with status $status after SIGTERM"
-echo "installed tree, desktop entry, icons, tonegen and DrVardenFree: ok"
+echo "installed tree, desktop entry, icons, metadata, manual pages, tonegen and DrVardenFree: ok"

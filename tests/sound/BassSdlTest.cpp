@@ -124,35 +124,24 @@ TEST_F(BassSdlTest, NoCallbackAfterFreeEvenWhilePlaying) {
 }
 
 // The server holds a few hundred milliseconds of the stream, so that a late
-// audio thread does not leave the sink dry. The request for it is made
-// through the environment while the output is open, and a user's own setting
-// is used instead, neither replaced nor removed.
+// audio thread does not leave the sink dry. The request is made through the
+// environment before main runs, and the environment is not changed again. (A
+// user's own setting, which the process finds at its start, is used instead:
+// the tonegen command's tests start it with one.)
 TEST_F(BassSdlTest, TheServerHoldsAFewHundredMillisecondsOfTheStream) {
     TestSupport::TPulseServer Server;
     START_PULSE_SERVER(Server);
-    for (const char* UserSetting : {static_cast<const char*>(nullptr), "1000"}) {
-        if (UserSetting != nullptr)
-            setenv("PULSE_LATENCY_MSEC", UserSetting, 1);
-        else
-            unsetenv("PULSE_LATENCY_MSEC");
-        ASSERT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr)) << BASS_ErrorGetCode();
-        const char* Open = std::getenv("PULSE_LATENCY_MSEC");
-        EXPECT_STREQ(Open, UserSetting != nullptr ? UserSetting : "400");
-        const TStreamHandle Stream = BASS_StreamCreate(44100, 2, 0, CountingProc, nullptr);
-        ASSERT_TRUE(BASS_ChannelPlay(Stream, 0));
-        ASSERT_TRUE(WaitFor(Counters.Count, Counters.Count.load() + 10, 5s));
-        const long long Want = UserSetting == nullptr ? 300000 : 800000;
-        EXPECT_GE(Server.StreamBufferLatencyUs(Want, 2s), Want)
-            << (UserSetting == nullptr ? "the server holds too little"
-                                       : "the user's setting was not used");
-        ASSERT_TRUE(BASS_Free());
-        const char* Closed = std::getenv("PULSE_LATENCY_MSEC");
-        if (UserSetting == nullptr)
-            EXPECT_EQ(Closed, nullptr);
-        else
-            EXPECT_STREQ(Closed, UserSetting);
-    }
-    unsetenv("PULSE_LATENCY_MSEC");
+    const char* AtStart = std::getenv("PULSE_LATENCY_MSEC");
+    ASSERT_STREQ(AtStart, "400");
+    ASSERT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr)) << BASS_ErrorGetCode();
+    const TStreamHandle Stream = BASS_StreamCreate(44100, 2, 0, CountingProc, nullptr);
+    ASSERT_TRUE(BASS_ChannelPlay(Stream, 0));
+    ASSERT_TRUE(WaitFor(Counters.Count, Counters.Count.load() + 10, 5s));
+    const long long Want = Server.HeldForLatencyUs(400);
+    EXPECT_GE(Server.StreamBufferLatencyUs(Want, 2s), Want) << "the server holds too little";
+    ASSERT_TRUE(BASS_Free());
+    EXPECT_EQ(std::getenv("PULSE_LATENCY_MSEC"), AtStart);
+    EXPECT_STREQ(std::getenv("PULSE_LATENCY_MSEC"), "400");
 }
 
 TEST_F(BassSdlTest, ErrorCodeBelongsToTheCallingThread) {

@@ -78,12 +78,28 @@ std::string ShellQuote(const std::string& Text) {
 
 } // namespace
 
-bool PulseAudioInstalled() {
-    return !FindProgram("pulseaudio").empty();
+TServerKind TestServerKind() {
+    const char* Name = std::getenv("DRVARDEN_TEST_SERVER");
+    return Name != nullptr && std::strcmp(Name, "pipewire") == 0 ? TServerKind::PipeWire
+                                                                 : TServerKind::PulseAudio;
 }
 
-TPulseServer::TPulseServer(std::string SinkName, unsigned Channels, std::string ExtraSinkArgs)
-    : FSinkName(std::move(SinkName)), FChannels(Channels),
+const char* ServerKindName(TServerKind Kind) {
+    return Kind == TServerKind::PipeWire ? "pipewire" : "pulseaudio";
+}
+
+bool PulseAudioInstalled() {
+    if (TestServerKind() == TServerKind::PulseAudio)
+        return !FindProgram("pulseaudio").empty();
+    for (const char* Program : {"pipewire", "wireplumber", "pipewire-pulse", "dbus-run-session"})
+        if (FindProgram(Program).empty())
+            return false;
+    return true;
+}
+
+TPulseServer::TPulseServer(std::string SinkName, unsigned Channels, std::string ExtraSinkArgs,
+                           TServerKind Kind)
+    : FKind(Kind), FSinkName(std::move(SinkName)), FChannels(Channels),
       FExtraSinkArgs(std::move(ExtraSinkArgs)) {}
 
 TPulseServer::~TPulseServer() {
@@ -95,21 +111,137 @@ bool TPulseServer::Start(std::string* Error) {
     std::string& Message = Error != nullptr ? *Error : Ignored;
     if (Running())
         return true;
+    FSinkModules.clear();
+    const bool Started =
+        FKind == TServerKind::PipeWire ? StartPipeWire(Message) : StartPulseAudio(Message);
+    if (!Started)
+        return false;
 
+    ::setenv("PULSE_SERVER", FAddress.c_str(), 1);
+    ::setenv("SDL_AUDIODRIVER", "pulseaudio", 0);
+
+    std::string Output;
+    if (!SetDefaultSink(FSinkName)) {
+        Pactl("set-default-sink " + ShellQuote(FSinkName), &Output);
+        Message = "pactl set-default-sink failed: " + Output + "\n" + ReadFile(FFolder + "/log");
+        Stop();
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Starts Argv with the environment of this process, less the variables named
+// in Replaced, plus Added; its output goes to LogPath. With NewSession the
+// child leads a session and process group of its own (whose number is its
+// process number), so that Stop can end everything it starts. Everything
+// the child needs is built before fork: between fork and exec only
+// async-signal-safe calls are allowed, and the test process may have other
+// threads.
+pid_t Spawn(std::vector<std::string> Args, const std::vector<std::string>& Replaced,
+            const std::vector<std::string>& Added, const std::string& Folder,
+            const std::string& LogPath, bool NewSession, std::string& Message) {
+    std::vector<std::string> Environment;
+    for (char** Entry = environ; *Entry != nullptr; ++Entry) {
+        const std::string Line = *Entry;
+        bool Keep = true;
+        for (const std::string& Name : Replaced)
+            Keep = Keep && Line.rfind(Name + "=", 0) != 0;
+        if (Keep)
+            Environment.push_back(Line);
+    }
+    Environment.insert(Environment.end(), Added.begin(), Added.end());
+    std::vector<char*> Argv;
+    for (std::string& Arg : Args)
+        Argv.push_back(Arg.data());
+    Argv.push_back(nullptr);
+    std::vector<char*> Envp;
+    for (std::string& Line : Environment)
+        Envp.push_back(Line.data());
+    Envp.push_back(nullptr);
+
+    const int Log = ::open(LogPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int Null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (Log < 0 || Null < 0) {
+        Message = "cannot open the server's log";
+        if (Log >= 0)
+            ::close(Log);
+        if (Null >= 0)
+            ::close(Null);
+        return -1;
+    }
+    const pid_t Parent = ::getpid();
+    const pid_t Child = ::fork();
+    if (Child == 0) {
+        if (NewSession)
+            ::setsid();
+        // A test process killed by its timeout must not leave a server behind.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != Parent)
+            ::_exit(127);
+        ::dup2(Null, 0);
+        ::dup2(Log, 1);
+        ::dup2(Log, 2);
+        // Nothing else of the test process: a server that held a pipe of
+        // its (a death test's status pipe, say) would keep it from ending.
+        ::close_range(3, ~0U, 0);
+        if (::chdir(Folder.c_str()) != 0)
+            ::_exit(127);
+        ::execve(Argv[0], Argv.data(), Envp.data());
+        ::_exit(127);
+    }
+    ::close(Log);
+    ::close(Null);
+    if (Child < 0)
+        Message = std::string("fork failed: ") + std::strerror(errno);
+    return Child;
+}
+
+// A folder of its own under /tmp: a short fixed prefix keeps socket paths
+// well inside the 108 bytes a Unix socket address can hold, whatever TMPDIR
+// says.
+std::string MakeFolder(const char* Prefix, std::string& Message) {
+    std::string Template = std::string("/tmp/") + Prefix + "-XXXXXX";
+    if (::mkdtemp(Template.data()) == nullptr) {
+        Message = std::string("mkdtemp failed: ") + std::strerror(errno);
+        return {};
+    }
+    return Template;
+}
+
+} // namespace
+
+// Waits until Socket answers, the server has exited, or the time is up.
+static bool WaitForSocket(pid_t& Pid, const std::string& Socket, const std::string& LogPath,
+                          const char* What, std::string& Message) {
+    const auto Deadline = TClock::now() + StartTimeout;
+    for (;;) {
+        int Status = 0;
+        if (::waitpid(Pid, &Status, WNOHANG) == Pid) {
+            Pid = -1;
+            Message = std::string(What) + " exited at start:\n" + ReadFile(LogPath);
+            return false;
+        }
+        if (SocketAnswers(Socket))
+            return true;
+        if (TClock::now() > Deadline) {
+            Message = std::string(What) + " did not open its socket in time:\n" + ReadFile(LogPath);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+bool TPulseServer::StartPulseAudio(std::string& Message) {
     const std::string Program = FindProgram("pulseaudio");
     if (Program.empty()) {
         Message = "pulseaudio is not installed";
         return false;
     }
-
-    // A short fixed prefix keeps the socket path well inside the 108 bytes a
-    // Unix socket address can hold, whatever TMPDIR says.
-    char Template[] = "/tmp/drvarden-pulse-XXXXXX";
-    if (::mkdtemp(Template) == nullptr) {
-        Message = std::string("mkdtemp failed: ") + std::strerror(errno);
+    FFolder = MakeFolder("drvarden-pulse", Message);
+    if (FFolder.empty())
         return false;
-    }
-    FFolder = Template;
     const std::string Socket = FFolder + "/native";
     const std::string LogPath = FFolder + "/log";
     FAddress = "unix:" + Socket;
@@ -137,103 +269,179 @@ bool TPulseServer::Start(std::string* Error) {
         SinkArgs,
         "--load=module-native-protocol-unix auth-anonymous=1 socket=" + Socket,
     };
-
-    // Everything the child needs is built before fork: between fork and exec
-    // only async-signal-safe calls are allowed, and the test process may
-    // have other threads.
-    std::vector<std::string> Environment;
-    for (char** Entry = environ; *Entry != nullptr; ++Entry) {
-        const std::string Line = *Entry;
-        static const char* const Replaced[] = {
-            "HOME=",         "XDG_RUNTIME_DIR=", "PULSE_RUNTIME_PATH=", "PULSE_STATE_PATH=",
-            "PULSE_SERVER=", "XDG_CONFIG_HOME="};
-        bool Keep = true;
-        for (const char* Prefix : Replaced)
-            Keep = Keep && Line.rfind(Prefix, 0) != 0;
-        if (Keep)
-            Environment.push_back(Line);
-    }
-    for (const char* Name : {"HOME=", "XDG_RUNTIME_DIR=", "PULSE_RUNTIME_PATH=",
-                             "PULSE_STATE_PATH=", "XDG_CONFIG_HOME="})
-        Environment.push_back(Name + FFolder);
-    std::vector<char*> Argv;
-    for (std::string& Arg : Args)
-        Argv.push_back(Arg.data());
-    Argv.push_back(nullptr);
-    std::vector<char*> Envp;
-    for (std::string& Line : Environment)
-        Envp.push_back(Line.data());
-    Envp.push_back(nullptr);
-
-    const int Log = ::open(LogPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int Null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (Log < 0 || Null < 0) {
-        Message = "cannot open the server's log";
-        if (Log >= 0)
-            ::close(Log);
-        if (Null >= 0)
-            ::close(Null);
-        Stop();
-        return false;
-    }
-    const pid_t Parent = ::getpid();
-    const pid_t Child = ::fork();
-    if (Child == 0) {
-        // A test process killed by its timeout must not leave a server behind.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != Parent)
-            ::_exit(127);
-        ::dup2(Null, 0);
-        ::dup2(Log, 1);
-        ::dup2(Log, 2);
-        if (::chdir(Template) != 0)
-            ::_exit(127);
-        ::execve(Argv[0], Argv.data(), Envp.data());
-        ::_exit(127);
-    }
-    ::close(Log);
-    ::close(Null);
-    if (Child < 0) {
-        Message = std::string("fork failed: ") + std::strerror(errno);
-        Stop();
-        return false;
-    }
-    FPid = Child;
-
-    const auto Deadline = TClock::now() + StartTimeout;
-    for (;;) {
-        int Status = 0;
-        if (::waitpid(FPid, &Status, WNOHANG) == FPid) {
-            FPid = -1;
-            Message = "pulseaudio exited at start:\n" + ReadFile(LogPath);
-            Stop();
-            return false;
-        }
-        if (SocketAnswers(Socket))
-            break;
-        if (TClock::now() > Deadline) {
-            Message = "pulseaudio did not open its socket in time:\n" + ReadFile(LogPath);
-            Stop();
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-
-    ::setenv("PULSE_SERVER", FAddress.c_str(), 1);
-    ::setenv("SDL_AUDIODRIVER", "pulseaudio", 0);
-
-    std::string Output;
-    if (!Pactl("set-default-sink " + ShellQuote(FSinkName), &Output)) {
-        Message = "pactl set-default-sink failed: " + Output + "\n" + ReadFile(LogPath);
+    std::vector<std::string> Added;
+    for (const char* Name :
+         {"HOME", "XDG_RUNTIME_DIR", "PULSE_RUNTIME_PATH", "PULSE_STATE_PATH", "XDG_CONFIG_HOME"})
+        Added.push_back(std::string(Name) + "=" + FFolder);
+    FPid = Spawn(Args,
+                 {"HOME", "XDG_RUNTIME_DIR", "PULSE_RUNTIME_PATH", "PULSE_STATE_PATH",
+                  "PULSE_SERVER", "XDG_CONFIG_HOME"},
+                 Added, FFolder, LogPath, false, Message);
+    if (FPid < 0 || !WaitForSocket(FPid, Socket, LogPath, "pulseaudio", Message)) {
         Stop();
         return false;
     }
     return true;
 }
 
+// pipewire, then wireplumber and pipewire-pulse, under a private session bus,
+// all in the process group of the dbus-run-session that Stop kills; the
+// script ends the group itself once the test process is gone.
+bool TPulseServer::StartPipeWire(std::string& Message) {
+    const std::string Session = FindProgram("dbus-run-session");
+    for (const char* Program : {"pipewire", "wireplumber", "pipewire-pulse", "dbus-run-session"})
+        if (FindProgram(Program).empty()) {
+            Message = std::string(Program) + " is not installed";
+            return false;
+        }
+    FFolder = MakeFolder("drvarden-pw", Message);
+    if (FFolder.empty())
+        return false;
+    const std::string Run = FFolder + "/run";
+    const std::string Config = FFolder + "/config";
+    const std::string LogPath = FFolder + "/log";
+    std::error_code Failed;
+    std::filesystem::create_directories(Config + "/pipewire/pipewire.conf.d", Failed);
+    if (Failed || ::mkdir(Run.c_str(), 0700) != 0) {
+        Message = "cannot make the server's folders in " + FFolder;
+        Stop();
+        return false;
+    }
+    // The graph at the rate the tests play, so that a stream reaches the
+    // monitor unchanged.
+    std::ofstream(Config + "/pipewire/pipewire.conf.d/rate.conf")
+        << "context.properties = { default.clock.rate = 44100 "
+           "default.clock.allowed-rates = [ 44100 ] }\n";
+    std::ofstream(FFolder + "/start.sh")
+        << "pipewire &\n"
+           "i=0\n"
+           "while [ ! -S \"$PIPEWIRE_RUNTIME_DIR/pipewire-0\" ] && [ $i -lt 200 ]; do\n"
+           "    sleep 0.05; i=$((i + 1))\n"
+           "done\n"
+           "wireplumber &\n"
+           "pipewire-pulse &\n"
+           // Until the test process has ended (a process that has ended
+           // but not been waited for still answers kill -0).
+           "while :; do\n"
+           "    case $(sed -n 's/^State:[[:space:]]*\\(.\\).*/\\1/p' /proc/"
+        << ::getpid()
+        << "/status 2>/dev/null) in\n"
+           "    '' | Z) break ;;\n"
+           "    esac\n"
+           "    sleep 0.5\n"
+           "done\n"
+           "kill -KILL 0\n";
+    const std::string Socket = Run + "/pulse/native";
+    FAddress = "unix:" + Socket;
+    FPid = Spawn({Session, "--", "/bin/sh", FFolder + "/start.sh"},
+                 {"HOME", "XDG_RUNTIME_DIR", "PIPEWIRE_RUNTIME_DIR", "PULSE_RUNTIME_PATH",
+                  "PULSE_STATE_PATH", "PULSE_SERVER", "XDG_CONFIG_HOME", "XDG_STATE_HOME",
+                  "DBUS_SESSION_BUS_ADDRESS", "PIPEWIRE_REMOTE"},
+                 {"HOME=" + FFolder, "XDG_RUNTIME_DIR=" + Run, "PIPEWIRE_RUNTIME_DIR=" + Run,
+                  "XDG_CONFIG_HOME=" + Config},
+                 FFolder, LogPath, true, Message);
+    if (FPid < 0 || !WaitForSocket(FPid, Socket, LogPath, "pipewire-pulse", Message)) {
+        Stop();
+        return false;
+    }
+    // PIPEWIRE_RUNTIME_DIR for pw-dump and SDL's own PipeWire driver.
+    ::setenv("PIPEWIRE_RUNTIME_DIR", Run.c_str(), 1);
+    std::string Output;
+    if (!LoadSink(FSinkName, FChannels, FExtraSinkArgs, &Output)) {
+        Message = "cannot make the null sink: " + Output + "\n" + ReadFile(LogPath);
+        Stop();
+        return false;
+    }
+    return true;
+}
+
+bool TPulseServer::LoadSink(const std::string& Name, unsigned Channels,
+                            const std::string& ExtraArgs, std::string* Output) {
+    std::string Args = "load-module module-null-sink sink_name=" + ShellQuote(Name) +
+                       " rate=44100 channels=" + std::to_string(Channels);
+    if (FKind == TServerKind::PulseAudio)
+        Args += " format=s16le norewinds=1";
+    else if (Channels == 2 && ExtraArgs.find("channel_map") == std::string::npos)
+        Args += " channel_map=front-left,front-right";
+    else if (Channels == 1 && ExtraArgs.find("channel_map") == std::string::npos)
+        Args += " channel_map=mono";
+    if (!ExtraArgs.empty())
+        Args += " " + ExtraArgs;
+    std::string Index;
+    if (!Pactl(Args, &Index))
+        return Output != nullptr ? (*Output = Index, false) : false;
+    FSinkModules.emplace_back(Name, Index.substr(0, Index.find_first_of("\r\n")));
+    // The session manager makes the node a sink in its own time.
+    const auto Deadline = TClock::now() + ConnectTimeout;
+    while (TClock::now() < Deadline) {
+        std::string Sinks;
+        if (Pactl("list short sinks", &Sinks) &&
+            Sinks.find("\t" + Name + "\t") != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (Output != nullptr)
+        *Output = "the sink " + Name + " did not appear";
+    return false;
+}
+
+bool TPulseServer::AddSink(const std::string& Name) {
+    return Running() && LoadSink(Name, 2, "", nullptr);
+}
+
+bool TPulseServer::RemoveSink(const std::string& Name) {
+    std::string Index;
+    for (const auto& [Sink, Module] : FSinkModules)
+        if (Sink == Name)
+            Index = Module;
+    if (Index.empty()) {
+        // A sink made at start: found by its module's arguments.
+        std::string Modules;
+        if (!Pactl("list short modules", &Modules))
+            return false;
+        std::stringstream Lines(Modules);
+        std::string Line;
+        while (std::getline(Lines, Line))
+            if (Line.find("module-null-sink") != std::string::npos &&
+                Line.find("sink_name=" + Name + " ") != std::string::npos)
+                Index = Line.substr(0, Line.find('\t'));
+    }
+    if (Index.empty() || !Pactl("unload-module " + Index))
+        return false;
+    const auto Deadline = TClock::now() + ConnectTimeout;
+    while (TClock::now() < Deadline) {
+        std::string Sinks;
+        if (Pactl("list short sinks", &Sinks) &&
+            Sinks.find("\t" + Name + "\t") == std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+bool TPulseServer::SetDefaultSink(const std::string& Name) const {
+    // PipeWire refuses the choice until its session manager has set up
+    // where defaults are kept, and takes it over in its own time.
+    const auto Deadline = TClock::now() + ConnectTimeout;
+    while (TClock::now() < Deadline) {
+        if (Pactl("set-default-sink " + ShellQuote(Name)) && DefaultSink() == Name)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+std::string TPulseServer::DefaultSink() const {
+    std::string Output;
+    if (!Pactl("get-default-sink", &Output))
+        return {};
+    return Output.substr(0, Output.find_first_of("\r\n"));
+}
+
 void TPulseServer::Stop() {
     if (FPid > 0) {
-        ::kill(FPid, SIGKILL);
+        // The whole PipeWire session: its process group.
+        ::kill(FKind == TServerKind::PipeWire ? -FPid : FPid, SIGKILL);
         int Status = 0;
         while (::waitpid(FPid, &Status, 0) < 0 && errno == EINTR) {
         }
@@ -248,12 +456,25 @@ void TPulseServer::Stop() {
 
 void TPulseServer::Freeze() {
     if (FPid > 0)
-        ::kill(FPid, SIGSTOP);
+        ::kill(FKind == TServerKind::PipeWire ? -FPid : FPid, SIGSTOP);
 }
 
 void TPulseServer::Thaw() {
     if (FPid > 0)
-        ::kill(FPid, SIGCONT);
+        ::kill(FKind == TServerKind::PipeWire ? -FPid : FPid, SIGCONT);
+}
+
+std::string TPulseServer::Run(const std::string& Command) {
+    std::string Output;
+    FILE* Pipe = ::popen(("LC_ALL=C timeout -k 2 10 " + Command + " 2>/dev/null").c_str(), "r");
+    if (Pipe == nullptr)
+        return Output;
+    char Buffer[4096];
+    std::size_t Count;
+    while ((Count = std::fread(Buffer, 1, sizeof(Buffer), Pipe)) > 0)
+        Output.append(Buffer, Count);
+    ::pclose(Pipe);
+    return Output;
 }
 
 bool TPulseServer::Pactl(const std::string& Args, std::string* Out) const {
@@ -282,10 +503,20 @@ long long TPulseServer::StreamBufferLatencyUs(long long Enough,
     long long Highest = -1;
     for (;;) {
         std::string Output;
-        const std::string Key = "Buffer Latency: ";
-        if (Pactl("list sink-inputs", &Output))
+        if (FKind == TServerKind::PulseAudio) {
+            const std::string Key = "Buffer Latency: ";
+            if (Pactl("list sink-inputs", &Output))
+                if (const std::size_t At = Output.find(Key); At != std::string::npos)
+                    Highest = std::max(Highest, std::atoll(Output.c_str() + At + Key.size()));
+        } else {
+            // pipewire-pulse reports no buffer latency; what it granted the
+            // stream is its target length, in bytes of 16-bit stereo.
+            const std::string Key = "\"pulse.attr.tlength\": ";
+            Output = Run("env PIPEWIRE_RUNTIME_DIR=" + ShellQuote(FFolder + "/run") + " pw-dump");
             if (const std::size_t At = Output.find(Key); At != std::string::npos)
-                Highest = std::max(Highest, std::atoll(Output.c_str() + At + Key.size()));
+                Highest = std::max(Highest, std::atoll(Output.c_str() + At + Key.size()) * 1000000 /
+                                                (4 * 44100));
+        }
         if (Highest >= Enough || std::chrono::steady_clock::now() >= End)
             return Highest;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -293,11 +524,19 @@ long long TPulseServer::StreamBufferLatencyUs(long long Enough,
 }
 
 std::vector<std::uint32_t> TPulseServer::SinkVolumes() const {
+    return SinkVolumes(FSinkName);
+}
+
+bool TPulseServer::SetSinkVolumes(const std::vector<std::uint32_t>& Volumes) const {
+    return SetSinkVolumes(FSinkName, Volumes);
+}
+
+std::vector<std::uint32_t> TPulseServer::SinkVolumes(const std::string& Name) const {
     // "Volume: front-left: 24248 /  37% / -25.91 dB,   front-right: ..." is
     // read as the raw number after each "<position>: ".
     std::string Output;
     std::vector<std::uint32_t> Volumes;
-    if (!Pactl("get-sink-volume " + ShellQuote(FSinkName), &Output))
+    if (!Pactl("get-sink-volume " + ShellQuote(Name), &Output))
         return Volumes;
     const std::string FirstLine = Output.substr(0, Output.find('\n'));
     std::size_t At = FirstLine.find(':');
@@ -313,8 +552,9 @@ std::vector<std::uint32_t> TPulseServer::SinkVolumes() const {
     return Volumes;
 }
 
-bool TPulseServer::SetSinkVolumes(const std::vector<std::uint32_t>& Volumes) const {
-    std::string Args = "set-sink-volume " + ShellQuote(FSinkName);
+bool TPulseServer::SetSinkVolumes(const std::string& Name,
+                                  const std::vector<std::uint32_t>& Volumes) const {
+    std::string Args = "set-sink-volume " + ShellQuote(Name);
     for (const std::uint32_t Volume : Volumes) {
         Args += ' ';
         Args += std::to_string(Volume);
@@ -440,7 +680,13 @@ bool TPulseCapture::Start(std::string* Error, unsigned MaxSeconds) {
     Buffer.fragsize = 441 * 4;
     const std::string Monitor = FServer.MonitorName();
     pa_threaded_mainloop_lock(State.Loop);
-    State.Stream = pa_stream_new(State.Context, "capture", &Spec, nullptr);
+    // Made from a format rather than a sample specification: the client
+    // library then leaves the buffer sizes asked for here as they are, where
+    // it would take a PULSE_LATENCY_MSEC of the test process's environment
+    // (the sound layers ask for 400 ms through it) for the recording too.
+    pa_format_info* Format = pa_format_info_from_sample_spec(&Spec, nullptr);
+    State.Stream = pa_stream_new_extended(State.Context, "capture", &Format, 1, nullptr);
+    pa_format_info_free(Format);
     bool Recording = State.Stream != nullptr;
     if (Recording) {
         pa_stream_set_read_callback(State.Stream, &TState::OnRead, &State);

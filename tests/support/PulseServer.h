@@ -1,8 +1,12 @@
-// A private PulseAudio server for tests, and a recorder of its sink.
+// A private sound server for tests, and a recorder of its sink.
 //
-// TPulseServer starts `pulseaudio` with one null sink in a fresh folder under
-// /tmp, so tests never touch the user's sound server and several test
-// processes can run side by side. Once started, PULSE_SERVER in this
+// TPulseServer starts a sound server with one null sink in a fresh folder
+// under /tmp, so tests never touch the user's sound server and several test
+// processes can run side by side. The server is PulseAudio, or a PipeWire
+// session (pipewire, wireplumber and pipewire-pulse under dbus-run-session,
+// the graph at 44100 Hz) when DRVARDEN_TEST_SERVER=pipewire: both speak the
+// PulseAudio protocol, which is all the code under test and these helpers
+// use. Once started, PULSE_SERVER in this
 // process's environment names the private server, so libpulse and SDL2 code
 // in the test process, and programs it starts (pactl, parec), reach it.
 // PULSE_SERVER keeps naming the private socket after Stop: code that runs
@@ -21,11 +25,19 @@
 #include <memory>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace TestSupport {
 
-// True when the `pulseaudio` program can be found on PATH.
+enum class TServerKind { PulseAudio, PipeWire };
+
+// The server the tests of this process run against: PipeWire when
+// DRVARDEN_TEST_SERVER is "pipewire", PulseAudio otherwise.
+TServerKind TestServerKind();
+const char* ServerKindName(TServerKind Kind);
+
+// True when the programs of the test server can be found on PATH.
 bool PulseAudioInstalled();
 
 class TPulseServer {
@@ -34,7 +46,7 @@ public:
     // s16le; ExtraSinkArgs is appended to the null sink's module arguments
     // (for example "channel_map=front-left,front-right,front-center").
     explicit TPulseServer(std::string SinkName = "drvarden_test", unsigned Channels = 2,
-                          std::string ExtraSinkArgs = "");
+                          std::string ExtraSinkArgs = "", TServerKind Kind = TestServerKind());
     ~TPulseServer();
     TPulseServer(const TPulseServer&) = delete;
     TPulseServer& operator=(const TPulseServer&) = delete;
@@ -66,7 +78,8 @@ public:
     // when pactl fails.
     std::vector<std::uint32_t> SinkVolumes() const;
     // How much of the first stream playing into the sink the server holds
-    // (pactl's "Buffer Latency"), in microseconds: the highest reading until
+    // (pactl's "Buffer Latency"; on PipeWire, which reports none, the target
+    // length it granted the stream), in microseconds: the highest reading until
     // one is at least Enough or Within has passed; -1 when none plays. A
     // reading is lower by however late the stream's client is, so one alone
     // says little on a busy machine.
@@ -74,8 +87,39 @@ public:
     // Sets the sink's raw volume per channel (one value for every channel, or
     // one per channel).
     bool SetSinkVolumes(const std::vector<std::uint32_t>& Volumes) const;
+    // The least StreamBufferLatencyUs reads for a stream whose client asked
+    // for a latency of RequestedMs: PulseAudio holds most of it in the
+    // stream's buffer; PipeWire gives about half of it to its graph and holds
+    // the rest.
+    long long HeldForLatencyUs(long long RequestedMs) const {
+        return FKind == TServerKind::PipeWire ? RequestedMs * 1000 / 2 : RequestedMs * 1000 * 3 / 4;
+    }
+
+    // More outputs, as a user has with headphones or a second card: another
+    // stereo null sink, the default sink switched, an output removed. The
+    // named forms of the volume calls act on any sink; SinkVolumes of a sink
+    // that is gone is empty.
+    bool AddSink(const std::string& Name);
+    bool RemoveSink(const std::string& Name);
+    bool SetDefaultSink(const std::string& Name) const;
+    std::string DefaultSink() const;
+    std::vector<std::uint32_t> SinkVolumes(const std::string& Name) const;
+    bool SetSinkVolumes(const std::string& Name, const std::vector<std::uint32_t>& Volumes) const;
+
+    TServerKind Kind() const { return FKind; }
 
 private:
+    // Runs a shell command line (bounded to ten seconds) and returns its
+    // standard output.
+    static std::string Run(const std::string& Command);
+    bool StartPulseAudio(std::string& Message);
+    bool StartPipeWire(std::string& Message);
+    // Loads a null sink; its module index is kept for RemoveSink.
+    bool LoadSink(const std::string& Name, unsigned Channels, const std::string& ExtraArgs,
+                  std::string* Output);
+
+    TServerKind FKind;
+    std::vector<std::pair<std::string, std::string>> FSinkModules;
     std::string FSinkName;
     unsigned FChannels;
     std::string FExtraSinkArgs;
@@ -113,14 +157,15 @@ private:
 
 } // namespace TestSupport
 
-// Skips the current test when PulseAudio is not installed; under CI (where
+// Skips the current test when the test server is not installed; under CI (where
 // scripts/install-deps.sh installs it) the absence is a failure instead.
 #define SKIP_WITHOUT_PULSEAUDIO()                                                                  \
     do {                                                                                           \
         if (!::TestSupport::PulseAudioInstalled()) {                                               \
+            const char* Name_ = ::TestSupport::ServerKindName(::TestSupport::TestServerKind());    \
             if (std::getenv("CI") != nullptr && *std::getenv("CI") != '\0')                        \
-                GTEST_FAIL() << "pulseaudio is not installed; run scripts/install-deps.sh";        \
-            GTEST_SKIP() << "pulseaudio is not installed";                                         \
+                GTEST_FAIL() << Name_ << " is not installed; run scripts/install-deps.sh";         \
+            GTEST_SKIP() << Name_ << " is not installed";                                          \
         }                                                                                          \
     } while (false)
 

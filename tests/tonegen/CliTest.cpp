@@ -454,8 +454,49 @@ TEST_F(CliTest, PlaysTheToneToItsEndAndPutsTheVolumeBack) {
         << "the sound heard is not the tone's samples";
 }
 
+// The user makes another output the default while a tone plays: the command
+// puts the volume back into the output it set to full, not into the new
+// default, which keeps its own.
+TEST_F(CliTest, PlaysAndPutsTheVolumeBackIntoTheFirstOutputWhenTheDefaultMoves) {
+    TPulseServer Server("tonegen_cli_play");
+    START_PULSE_SERVER(Server);
+    const TVolumes Before = {30000, 50000};
+    const TVolumes Other = {36045, 36045};
+    ASSERT_TRUE(Server.SetSinkVolumes(Before));
+    ASSERT_TRUE(Server.AddSink("headphones"));
+    ASSERT_TRUE(Server.SetSinkVolumes("headphones", Other));
+
+    const pid_t Child = fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+        execl(TONEGEN_COMMAND, "tonegen", "--duration", "2000", "--quality", "lo", "--stereo",
+              "--play", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    bool AtFull = false;
+    for (int Try = 0; Try < 100 && !AtFull; ++Try) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        AtFull = Server.SinkVolumes() == TVolumes{65536, 65536};
+    }
+    EXPECT_TRUE(Server.SetDefaultSink("headphones"));
+    int Status = 0;
+    for (int Waited = 0; Waited < 1000 && waitpid(Child, &Status, WNOHANG) == 0; ++Waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (waitpid(Child, &Status, WNOHANG) == 0) {
+        kill(Child, SIGKILL);
+        waitpid(Child, &Status, 0);
+        FAIL() << "the command did not end";
+    }
+    EXPECT_TRUE(AtFull) << "the command never set full volume";
+    ASSERT_TRUE(WIFEXITED(Status));
+    EXPECT_EQ(WEXITSTATUS(Status), 0);
+    EXPECT_EQ(Server.SinkVolumes(), Before);
+    EXPECT_EQ(Server.SinkVolumes("headphones"), Other);
+}
+
 // Ctrl+C (and the other ends a terminal brings) stops a looped tone and puts
-// the device volume back.
+// the device volume back, into the output it was read from, though the user
+// has made another output the default meanwhile.
 class CliLoopTest : public CliTest, public testing::WithParamInterface<int> {};
 
 TEST_P(CliLoopTest, LoopsUntilASignalThenStopsAndPutsTheVolumeBack) {
@@ -463,7 +504,10 @@ TEST_P(CliLoopTest, LoopsUntilASignalThenStopsAndPutsTheVolumeBack) {
     TPulseServer Server("tonegen_cli_loop");
     START_PULSE_SERVER(Server);
     const TVolumes Before = {20000, 40000};
+    const TVolumes Other = {36045, 36045};
     ASSERT_TRUE(Server.SetSinkVolumes(Before));
+    ASSERT_TRUE(Server.AddSink("headphones"));
+    ASSERT_TRUE(Server.SetSinkVolumes("headphones", Other));
     TPulseCapture Capture(Server);
     std::string Error;
     ASSERT_TRUE(Capture.Start(&Error)) << Error;
@@ -478,6 +522,7 @@ TEST_P(CliLoopTest, LoopsUntilASignalThenStopsAndPutsTheVolumeBack) {
     // A 100 ms tone heard for more than a second is repeating.
     const bool Repeated = Capture.WaitForFrames(44100 * 3 / 2, std::chrono::seconds(10));
     const TVolumes During = Server.SinkVolumes();
+    EXPECT_TRUE(Server.SetDefaultSink("headphones"));
     kill(Child, Signal);
     int Status = 0;
     for (int Waited = 0; Waited < 500 && waitpid(Child, &Status, WNOHANG) == 0; ++Waited)
@@ -491,6 +536,7 @@ TEST_P(CliLoopTest, LoopsUntilASignalThenStopsAndPutsTheVolumeBack) {
     ASSERT_TRUE(WIFEXITED(Status)) << "ended by signal " << WTERMSIG(Status);
     EXPECT_EQ(WEXITSTATUS(Status), 0);
     EXPECT_EQ(Server.SinkVolumes(), Before);
+    EXPECT_EQ(Server.SinkVolumes("headphones"), Other);
     // While it looped, the sink was at the asked share of full volume.
     ASSERT_EQ(During.size(), 2u);
     EXPECT_LT(During[1], During[0]);
@@ -508,5 +554,66 @@ TEST_P(CliLoopTest, LoopsUntilASignalThenStopsAndPutsTheVolumeBack) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, CliLoopTest, testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const auto& Info) { return std::string(strsignal(Info.param)); });
+
+// A looping command, started with Variables added to its environment, until
+// Check has looked at the server while it plays.
+void WhileItLoops(const TPulseServer& Server, std::vector<std::string> Variables,
+                  const std::function<void()>& Check) {
+    const pid_t Child = fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+        for (std::string& Variable : Variables)
+            putenv(Variable.data());
+        execl(TONEGEN_COMMAND, "tonegen", "--loop", "--duration", "200", "--quality", "lo",
+              "--stereo", "--volume", "1,1", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string Inputs;
+    for (int Try = 0; Try < 200 && Inputs.find("Sink Input #") == std::string::npos; ++Try) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        Server.Pactl("list sink-inputs", &Inputs);
+    }
+    Check();
+    kill(Child, SIGTERM);
+    int Status = 0;
+    waitpid(Child, &Status, 0);
+    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << "status " << Status;
+}
+
+// The sound server lists the stream under the program's name and icon, with
+// the media role of an audio tool, on each driver SDL may pick: its own
+// PulseAudio and PipeWire drivers, and ALSA through the server's plugin.
+class CliDriverTest : public CliTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(CliDriverTest, LoopsAsAStreamThatSaysWhoItIs) {
+    TPulseServer Server("tonegen_cli_driver");
+    START_PULSE_SERVER(Server);
+    const std::string Driver = GetParam();
+    if (Driver == "pipewire" && Server.Kind() != TestSupport::TServerKind::PipeWire)
+        GTEST_SKIP() << "SDL's PipeWire driver needs a PipeWire server";
+    WhileItLoops(Server, {"SDL_AUDIODRIVER=" + Driver}, [&] {
+        std::string Inputs;
+        ASSERT_TRUE(Server.Pactl("list sink-inputs", &Inputs));
+        EXPECT_NE(Inputs.find("tonegen\""), std::string::npos) << Inputs;
+        EXPECT_NE(Inputs.find("application.icon_name = \"hu.drvarden.DrVardenFree\""),
+                  std::string::npos)
+            << Inputs;
+        EXPECT_NE(Inputs.find("media.role = \"production\""), std::string::npos) << Inputs;
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, CliDriverTest, testing::Values("pulseaudio", "pipewire", "alsa"),
+                         [](const auto& Info) { return std::string(Info.param); });
+
+// A user's own PULSE_LATENCY_MSEC, found in the environment at the start, is
+// what the command asks the server for.
+TEST_F(CliTest, LoopsWithTheUsersOwnLatency) {
+    TPulseServer Server("tonegen_cli_latency");
+    START_PULSE_SERVER(Server);
+    WhileItLoops(Server, {"PULSE_LATENCY_MSEC=1000"}, [&] {
+        const long long Want = Server.HeldForLatencyUs(1000);
+        EXPECT_GE(Server.StreamBufferLatencyUs(Want, std::chrono::seconds(3)), Want);
+    });
+}
 
 } // namespace

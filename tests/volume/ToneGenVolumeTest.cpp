@@ -74,4 +74,34 @@ const TRow Rows[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, ToneGenVolume, testing::ValuesIn(Rows),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
+// Another output made the default while an instance lives: the last one to
+// go puts the saved volume back into the output it was read from, and leaves
+// the new default alone; with that output gone it writes nowhere.
+TEST(ToneGenVolumeOutputs, TheSavedVolumeGoesBackToTheOutputItWasReadFrom) {
+    for (const bool FirstRemoved : {false, true}) {
+        SCOPED_TRACE(FirstRemoved ? "first output removed" : "default switched");
+        TPulseServer Server("tonegen_volume");
+        START_PULSE_SERVER(Server);
+        ASSERT_TRUE(Server.AddSink("headphones"));
+        const TVolumes Before = {Percent37, Percent37};
+        const TVolumes Other = {36045, 36045};
+        ASSERT_TRUE(Server.SetSinkVolumes(Before));
+        ASSERT_TRUE(Server.SetSinkVolumes("headphones", Other));
+
+        auto Gen = std::make_unique<TToneGen>(nullptr);
+        EXPECT_EQ(Server.SinkVolumes(), (TVolumes{Full, Full}));
+        ASSERT_TRUE(Server.SetDefaultSink("headphones"));
+        Gen->SetLeftVolume(100);
+        EXPECT_EQ(Server.SinkVolumes("headphones"), Other);
+        if (FirstRemoved) {
+            ASSERT_TRUE(Server.RemoveSink("tonegen_volume"));
+        }
+        Gen.reset();
+        EXPECT_EQ(Server.SinkVolumes("headphones"), Other);
+        if (!FirstRemoved) {
+            EXPECT_EQ(Server.SinkVolumes(), Before);
+        }
+    }
+}
+
 } // namespace

@@ -211,6 +211,40 @@ TEST(Volume, OnlyDeviceZeroAndCompleteArguments) {
     EXPECT_EQ(Server.SinkVolumes(), (TVolumes{Percent37, Percent37}));
 }
 
+// The user makes another output the default while the program runs (plugs
+// in headphones, say): the volume calls stay with the output that was the
+// default when they first reached the server. Its volume comes back exactly;
+// the new default keeps its own. Once the first output is gone, nothing is
+// written anywhere.
+TEST(Volume, StaysWithTheFirstOutputWhateverTheDefaultBecomes) {
+    TPulseServer Server("volume_test");
+    START_PULSE_SERVER(Server);
+    ASSERT_TRUE(Server.AddSink("other_output"));
+    ASSERT_TRUE(Server.SetSinkVolumes({Percent37, Percent37}));
+    const TVolumes Other = {36045, 36045}; // 55 %
+    ASSERT_TRUE(Server.SetSinkVolumes("other_output", Other));
+
+    std::uint32_t Saved = 0;
+    ASSERT_EQ(waveOutGetVolume(0, &Saved), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutSetVolume(0, 0xFFFFFFFF), MMSYSERR_NOERROR);
+    ASSERT_TRUE(Server.SetDefaultSink("other_output"));
+
+    WAVEOUTCAPSA Caps{};
+    ASSERT_EQ(waveOutGetDevCapsA(0, &Caps, sizeof Caps), MMSYSERR_NOERROR);
+    std::uint32_t Now = 0;
+    ASSERT_EQ(waveOutGetVolume(0, &Now), MMSYSERR_NOERROR);
+    EXPECT_EQ(Now, 0xFFFFFFFFu) << "read from the new default";
+    ASSERT_EQ(waveOutSetVolume(0, Saved), MMSYSERR_NOERROR);
+    EXPECT_EQ(Server.SinkVolumes(), (TVolumes{Percent37, Percent37}));
+    EXPECT_EQ(Server.SinkVolumes("other_output"), Other);
+
+    ASSERT_EQ(waveOutSetVolume(0, 0xFFFFFFFF), MMSYSERR_NOERROR);
+    ASSERT_TRUE(Server.RemoveSink("volume_test"));
+    EXPECT_EQ(waveOutSetVolume(0, Saved), MMSYSERR_ERROR);
+    EXPECT_EQ(waveOutGetVolume(0, &Now), MMSYSERR_ERROR);
+    EXPECT_EQ(Server.SinkVolumes("other_output"), Other);
+}
+
 // Without a server every call fails, after a bounded wait at most (the
 // test's timeout would catch a hang): the server is gone, or hangs.
 TEST(Volume, EveryCallFailsWithoutAnAnsweringServer) {

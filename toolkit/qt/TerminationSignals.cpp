@@ -2,6 +2,8 @@
 
 #include "Application.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
@@ -29,7 +31,9 @@ extern "C" void OnTerminationSignal(int) {
 
 struct TTerminationSignals::TState {
     int Pipe[2] = {-1, -1};
-    std::unique_ptr<QSocketNotifier> Notifier;
+    // A child of the window system's application, which deletes it should
+    // it go first.
+    QPointer<QSocketNotifier> Notifier;
     struct sigaction OldInt {};
     struct sigaction OldTerm {};
     struct sigaction OldHup {};
@@ -41,9 +45,10 @@ TTerminationSignals::TTerminationSignals() : FState(std::make_unique<TState>()) 
     if (pipe2(FState->Pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     WriteEnd = FState->Pipe[1];
-    FState->Notifier = std::make_unique<QSocketNotifier>(FState->Pipe[0], QSocketNotifier::Read);
+    FState->Notifier =
+        new QSocketNotifier(FState->Pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     const int ReadEnd = FState->Pipe[0];
-    QObject::connect(FState->Notifier.get(), &QSocketNotifier::activated, FState->Notifier.get(),
+    QObject::connect(FState->Notifier.data(), &QSocketNotifier::activated, FState->Notifier.data(),
                      [ReadEnd] {
                          char Buffer[64];
                          while (read(ReadEnd, Buffer, sizeof Buffer) > 0) {
@@ -68,7 +73,7 @@ TTerminationSignals::~TTerminationSignals() {
     sigaction(SIGTERM, &FState->OldTerm, nullptr);
     sigaction(SIGHUP, &FState->OldHup, nullptr);
     WriteEnd = -1;
-    FState->Notifier.reset();
+    delete FState->Notifier.data();
     close(FState->Pipe[0]);
     close(FState->Pipe[1]);
 }

@@ -6,7 +6,9 @@
 // ends, the running handlers finish and the windows are destroyed as after
 // the user's own exit, instead of the process dying inside a callback. One
 // instance at a time; it puts the previous signal dispositions back when it
-// goes.
+// goes. Make it once the application exists; it may outlive the application,
+// and then absorbs the signals that arrive while the rest of the program is
+// taken down.
 #pragma once
 
 #include <memory>
