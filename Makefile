@@ -68,11 +68,16 @@ bench: build
 
 # The basic program's ten steps in real time (about 31 minutes) on a private
 # sound server, everything it plays recorded and checked; writes the report
-# and the timeline picture to docs/. Not part of make test.
+# and the timeline picture to docs/. Not part of make test. SOAK_SERVER is
+# pulseaudio (the report docs/soak-report.md) or pipewire
+# (docs/soak-report-pipewire.md).
 SOAK_ARGS ?=
+SOAK_SERVER ?= pulseaudio
+SOAK_SUFFIX := $(if $(filter pipewire,$(SOAK_SERVER)),-pipewire,)
 soak: build
-	./$(BUILD)/bin/soak_basic_program --report docs/soak-report.md \
-	    --picture docs/soak-timeline.png --capture $(BUILD)/soak-capture.raw $(SOAK_ARGS)
+	DRVARDEN_TEST_SERVER=$(SOAK_SERVER) ./$(BUILD)/bin/soak_basic_program \
+	    --report docs/soak-report$(SOAK_SUFFIX).md --picture docs/soak-timeline$(SOAK_SUFFIX).png \
+	    --capture $(BUILD)/soak-capture$(SOAK_SUFFIX).raw $(SOAK_ARGS)
 
 # The Debian package of the program, written to $(BUILD)/.
 package: build

@@ -1,8 +1,9 @@
 // The basic program's half-hour run, in real time, as a user makes it.
 //
 // The three windows of the program (offscreen unless QT_QPA_PLATFORM says
-// otherwise), the real sound library on SDL2, a private PulseAudio server
-// with a null sink, and `parec` recording the sink's monitor into a file in a
+// otherwise), the real sound library on SDL2, a private sound server
+// (PulseAudio, or PipeWire with DRVARDEN_TEST_SERVER=pipewire) with a null
+// sink, and `parec` recording the sink's monitor into a file in a
 // process of its own. The basic program is started as by its button and runs
 // its ten steps, each ended by the step timer. Afterwards every step is
 // checked and a report (Markdown) and a picture of the run (PNG) are written:
@@ -488,8 +489,11 @@ int main(int argc, char* argv[]) {
            << "; the main window's last caption: \"" << EndCaption << "\""
            << (Interrupted ? " (**the run was interrupted**)" : "")
            << (WatchdogFired ? " (**ended by the watchdog**)" : "") << ".\n"
-           << "- Sound: the sound library on SDL2 into a private PulseAudio null sink, its monitor "
-              "recorded by `parec` ("
+           << "- Sound: the sound library on SDL2 into a null sink of a private "
+           << (Server.Kind() == TestSupport::TServerKind::PipeWire
+                   ? "PipeWire session (pipewire-pulse, the graph at 44100 Hz)"
+                   : "PulseAudio server")
+           << ", its monitor recorded by `parec` ("
            << Fixed(double(Recording.size()) / 2.0 / Soak::FramesPerSecond, 1) << " s recorded, "
            << Segments.size() << " stretches of sound).\n"
            << "- Machine: " << Uname.sysname << " " << Uname.release << " " << Uname.machine << ", "

@@ -359,12 +359,17 @@ bool TPulseServer::LoadSink(const std::string& Name, unsigned Channels,
                             const std::string& ExtraArgs, std::string* Output) {
     std::string Args = "load-module module-null-sink sink_name=" + ShellQuote(Name) +
                        " rate=44100 channels=" + std::to_string(Channels);
-    if (FKind == TServerKind::PulseAudio)
+    if (FKind == TServerKind::PulseAudio) {
         Args += " format=s16le norewinds=1";
-    else if (Channels == 2 && ExtraArgs.find("channel_map") == std::string::npos)
-        Args += " channel_map=front-left,front-right";
-    else if (Channels == 1 && ExtraArgs.find("channel_map") == std::string::npos)
-        Args += " channel_map=mono";
+    } else {
+        // Running all the time, as a sound card's sink is while anything
+        // uses it: PipeWire 1.x sets no volume on a suspended null sink.
+        Args += " sink_properties=node.always-process=true";
+        if (Channels == 2 && ExtraArgs.find("channel_map") == std::string::npos)
+            Args += " channel_map=front-left,front-right";
+        else if (Channels == 1 && ExtraArgs.find("channel_map") == std::string::npos)
+            Args += " channel_map=mono";
+    }
     if (!ExtraArgs.empty())
         Args += " " + ExtraArgs;
     std::string Index;
@@ -704,6 +709,10 @@ bool TPulseCapture::Start(std::string* Error, unsigned MaxSeconds) {
         return false;
     }
     return true;
+}
+
+std::size_t TPulseCapture::Frames() {
+    return FState != nullptr && FState->Loop != nullptr ? FState->Frames() : 0;
 }
 
 bool TPulseCapture::WaitForFrames(std::size_t Frames, std::chrono::milliseconds Timeout) {

@@ -143,6 +143,8 @@ public:
     // played after Start returns is missed. At most MaxSeconds of audio are
     // kept; the rest is dropped.
     bool Start(std::string* Error, unsigned MaxSeconds = 120);
+    // The frames received so far.
+    std::size_t Frames();
     // Waits until at least Frames frames have arrived or Timeout has passed;
     // true when they arrived.
     bool WaitForFrames(std::size_t Frames, std::chrono::milliseconds Timeout);
