@@ -198,6 +198,18 @@ pid_t Spawn(std::vector<std::string> Args, const std::vector<std::string>& Repla
     return Child;
 }
 
+// Asks Done every 20 ms until it says yes (true) or a few seconds have passed
+// (false): what the server does in its own time.
+template <class TDone> bool WaitUntil(TDone Done) {
+    const auto Deadline = TClock::now() + ConnectTimeout;
+    while (!Done()) {
+        if (TClock::now() >= Deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 // A folder of its own under /tmp: a short fixed prefix keeps socket paths
 // well inside the 108 bytes a Unix socket address can hold, whatever TMPDIR
 // says.
@@ -377,14 +389,8 @@ bool TPulseServer::LoadSink(const std::string& Name, unsigned Channels,
         return Output != nullptr ? (*Output = Index, false) : false;
     FSinkModules.emplace_back(Name, Index.substr(0, Index.find_first_of("\r\n")));
     // The session manager makes the node a sink in its own time.
-    const auto Deadline = TClock::now() + ConnectTimeout;
-    while (TClock::now() < Deadline) {
-        std::string Sinks;
-        if (Pactl("list short sinks", &Sinks) &&
-            Sinks.find("\t" + Name + "\t") != std::string::npos)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    if (HasSinkWithin(Name, true))
+        return true;
     if (Output != nullptr)
         *Output = "the sink " + Name + " did not appear";
     return false;
@@ -413,27 +419,22 @@ bool TPulseServer::RemoveSink(const std::string& Name) {
     }
     if (Index.empty() || !Pactl("unload-module " + Index))
         return false;
-    const auto Deadline = TClock::now() + ConnectTimeout;
-    while (TClock::now() < Deadline) {
-        std::string Sinks;
-        if (Pactl("list short sinks", &Sinks) &&
-            Sinks.find("\t" + Name + "\t") == std::string::npos)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return HasSinkWithin(Name, false);
 }
 
 bool TPulseServer::SetDefaultSink(const std::string& Name) const {
     // PipeWire refuses the choice until its session manager has set up
     // where defaults are kept, and takes it over in its own time.
-    const auto Deadline = TClock::now() + ConnectTimeout;
-    while (TClock::now() < Deadline) {
-        if (Pactl("set-default-sink " + ShellQuote(Name)) && DefaultSink() == Name)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return WaitUntil(
+        [&] { return Pactl("set-default-sink " + ShellQuote(Name)) && DefaultSink() == Name; });
+}
+
+bool TPulseServer::HasSinkWithin(const std::string& Name, bool Present) const {
+    return WaitUntil([&] {
+        std::string Sinks;
+        return Pactl("list short sinks", &Sinks) &&
+               (Sinks.find("\t" + Name + "\t") != std::string::npos) == Present;
+    });
 }
 
 std::string TPulseServer::DefaultSink() const {

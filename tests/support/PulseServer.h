@@ -114,6 +114,9 @@ private:
     static std::string Run(const std::string& Command);
     bool StartPulseAudio(std::string& Message);
     bool StartPipeWire(std::string& Message);
+    // Waits until the sink Name is there (Present) or gone; false when it
+    // has not come or gone within a few seconds.
+    bool HasSinkWithin(const std::string& Name, bool Present) const;
     // Loads a null sink; its module index is kept for RemoveSink.
     bool LoadSink(const std::string& Name, unsigned Channels, const std::string& ExtraArgs,
                   std::string* Output);
