@@ -14,7 +14,7 @@ DRVARDEN_WERROR ?= OFF
 CMAKE_COMMON := -DDRVARDEN_WERROR=$(DRVARDEN_WERROR)
 
 .PHONY: all deps configure build run test asan test-asan test-tsan bench soak package format clean \
-        test-fresh
+        test-fresh architecture
 
 all: build
 
@@ -133,6 +133,10 @@ fuzz-check: fuzz-build
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# The picture of the layers on docs/ARCHITECTURE.md, from its Graphviz source.
+architecture: docs/architecture.dot
+	dot -Tsvg docs/architecture.dot -o docs/architecture.svg
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
