@@ -1,6 +1,7 @@
 // Driving real widgets the way the user does: through the window system, so
 // that a window blocked by a modal dialog ignores the input as it would on
-// the screen.
+// the screen; and as assistive technology does, through the widgets' own
+// accessible interfaces, which the window system does not stand between.
 #pragma once
 
 // Mouse input goes through the window, not straight to the widget.
@@ -8,6 +9,7 @@
 
 #include "Control.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QTest>
 #include <QTimer>
@@ -40,6 +42,21 @@ inline void ClickRadio(QWidget* Button) {
 // widget first.
 inline void KeyClick(TControl* Control, Qt::Key Key) {
     QTest::keyClick(WindowOf(Control), Key);
+}
+
+// An action of assistive technology on the widget: a screen reader's "click"
+// is QAccessibleActionInterface::pressAction(), which presses a button a
+// moment later, as the mouse would; toggleAction() checks a radio button.
+inline void DoAction(QWidget* W, const QString& Action) {
+    QAccessibleInterface* Interface = QAccessible::queryAccessibleInterface(W);
+    if (Interface != nullptr && Interface->actionInterface() != nullptr)
+        Interface->actionInterface()->doAction(Action);
+}
+
+// Whether assistive technology reads the widget as disabled (insensitive).
+inline bool ReadsDisabled(QWidget* W) {
+    QAccessibleInterface* Interface = QAccessible::queryAccessibleInterface(W);
+    return Interface != nullptr && Interface->state().disabled;
 }
 
 // Runs Action from the message loop that is running (or about to run), as a

@@ -1,7 +1,7 @@
 // The window toolkit's promises that the windows of the program rely on:
-// the step timer's period, modal dialogs and how they close, the user's
-// close command, the end of the application, the real message box, the
-// radio group's thread-safe index.
+// the step timer's period, modal dialogs and how they close, the other
+// windows while a dialog is modal, the user's close command, the end of the
+// application, the real message box, the radio group's thread-safe index.
 #include "Application.h"
 #include "Button.h"
 #include "Form.h"
@@ -17,11 +17,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QWindow>
 #include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -256,6 +258,172 @@ TEST_F(ToolkitTest, ClosingAHiddenFormChangesNothing) {
     EXPECT_TRUE(Main->Visible());
 }
 
+// --- The other windows while a form is modal ----------------------------
+
+// The window system keeps the mouse and the keyboard from the windows that a
+// modal form blocks; assistive technology's actions reach their controls
+// through no window, so those windows are disabled as well, and read as
+// insensitive. The form is a dialog of the main window meanwhile (on X11 a
+// window manager keeps only a dialog over the window it belongs to), and a
+// plain window again afterwards. Each row ends the loop from inside it;
+// afterwards the main window is as it was, the keyboard on the control that
+// had it.
+struct TModalEndRow {
+    const char* Name;
+    void (*End)(TTestForm* Dialog);
+    bool Terminates;
+};
+
+void PrintTo(const TModalEndRow& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+class ModalLoopEndTest : public ToolkitTest, public ::testing::WithParamInterface<TModalEndRow> {};
+
+TEST_P(ModalLoopEndTest, OtherWindowsTakeNoInputUntilTheLoopEnds) {
+    const TModalEndRow& Row = GetParam();
+    TTerminationSignals Signals;
+    int Presses = 0;
+    Main->Button->OnClick = [&](TComponent*) { ++Presses; };
+    QWidget* MainButton = Main->Button->Widget();
+    ASSERT_EQ(Main->Widget()->focusWidget(), MainButton);
+    bool MainEnabled = true, MainButtonReadDisabled = false, DialogEnabled = false;
+    QWindow* TransientParent = nullptr;
+    Qt::WindowType Kind = Qt::Window;
+    Dialog->OnShow = [&](TComponent*) {
+        Later([&] {
+            MainEnabled = Main->Widget()->isEnabled();
+            MainButtonReadDisabled = GuiTest::ReadsDisabled(MainButton);
+            DialogEnabled =
+                Dialog->Widget()->isEnabled() && !GuiTest::ReadsDisabled(Dialog->Button->Widget());
+            TransientParent = Dialog->Widget()->windowHandle()->transientParent();
+            Kind = Dialog->Widget()->windowType();
+            GuiTest::DoAction(MainButton, QAccessibleActionInterface::pressAction());
+            QTest::qWait(200);
+            Row.End(Dialog);
+        });
+    };
+    Dialog->ShowModal();
+
+    EXPECT_FALSE(MainEnabled);
+    EXPECT_TRUE(MainButtonReadDisabled);
+    EXPECT_TRUE(DialogEnabled);
+    EXPECT_EQ(TransientParent, Main->Widget()->windowHandle());
+    EXPECT_EQ(Kind, Qt::Dialog);
+    EXPECT_EQ(Presses, 0) << "assistive technology pressed a button of a blocked window";
+    EXPECT_EQ(App->Terminated(), Row.Terminates);
+
+    EXPECT_TRUE(Main->Widget()->isEnabled());
+    EXPECT_TRUE(Main->Enabled());
+    EXPECT_FALSE(GuiTest::ReadsDisabled(MainButton));
+    EXPECT_EQ(Main->Widget()->focusWidget(), MainButton);
+    EXPECT_FALSE(Dialog->Visible());
+    EXPECT_EQ(Dialog->Widget()->windowHandle()->transientParent(), nullptr);
+    EXPECT_EQ(Dialog->Widget()->windowType(), Qt::Window);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Toolkit, ModalLoopEndTest,
+    ::testing::Values(TModalEndRow{"ClosedByItsButtonPressedByAssistiveTechnology",
+                                   [](TTestForm* Dialog) {
+                                       Dialog->Button->OnClick = [Dialog](TComponent*) {
+                                           Dialog->Close();
+                                       };
+                                       GuiTest::DoAction(Dialog->Button->Widget(),
+                                                         QAccessibleActionInterface::pressAction());
+                                   },
+                                   false},
+                      TModalEndRow{"ModalResult",
+                                   [](TTestForm* Dialog) { Dialog->SetModalResult(mrOk); }, false},
+                      TModalEndRow{"Sigterm", [](TTestForm*) { std::raise(SIGTERM); }, true}),
+    [](const ::testing::TestParamInfo<TModalEndRow>& Info) { return Info.param.Name; });
+
+// A window that the program disabled itself stays disabled after the loop,
+// and what the program sets of a blocked window during the loop reads back
+// at once but takes effect only after it.
+TEST_F(ToolkitTest, ProgramsOwnEnabledOfABlockedWindowHoldsAfterTheLoop) {
+    struct TEnabledRow {
+        const char* What;
+        bool Before;
+        std::optional<bool> SetDuring;
+        bool After;
+    };
+    const TEnabledRow Rows[] = {
+        {"disabled before, left alone", false, std::nullopt, false},
+        {"enabled before, disabled during", true, false, false},
+        {"disabled before, enabled during", false, true, true},
+    };
+    for (const TEnabledRow& Row : Rows) {
+        Main->SetEnabled(Row.Before);
+        bool ReadDuring = !Row.After, EnabledDuring = true;
+        Dialog->OnShow = [&](TComponent*) {
+            Later([&] {
+                if (Row.SetDuring)
+                    Main->SetEnabled(*Row.SetDuring);
+                ReadDuring = Main->Enabled();
+                EnabledDuring = Main->Widget()->isEnabled();
+                Dialog->Close();
+            });
+        };
+        Dialog->ShowModal();
+        EXPECT_EQ(ReadDuring, Row.SetDuring.value_or(Row.Before)) << Row.What;
+        EXPECT_FALSE(EnabledDuring) << Row.What;
+        EXPECT_EQ(Main->Enabled(), Row.After) << Row.What;
+        EXPECT_EQ(Main->Widget()->isEnabled(), Row.After) << Row.What;
+        EXPECT_EQ(GuiTest::ReadsDisabled(Main->Widget()), !Row.After) << Row.What;
+    }
+}
+
+// A message box over a modal form is modal over everything: the form takes
+// no input of any kind either until the box is gone, then takes it again
+// while the main window stays blocked.
+TEST_F(ToolkitTest, MessageBoxOverAModalFormBlocksTheFormUntilTheBoxIsGone) {
+    int DialogPresses = 0;
+    Dialog->Button->OnClick = [&](TComponent*) {
+        ++DialogPresses;
+        Dialog->Close();
+    };
+    QWidget* DialogButton = Dialog->Button->Widget();
+    struct TStates {
+        bool Main, Dialog, DialogButtonReadDisabled, Box;
+        QWindow* BoxTransientParent;
+    };
+    TStates DuringBox{true, true, false, false, nullptr};
+    TStates AfterBox = DuringBox;
+    Dialog->OnShow = [&](TComponent*) {
+        Later([&] {
+            Later([&] {
+                auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                ASSERT_NE(Box, nullptr);
+                DuringBox = {Main->Widget()->isEnabled(), Dialog->Widget()->isEnabled(),
+                             GuiTest::ReadsDisabled(DialogButton), Box->isEnabled(),
+                             Box->windowHandle()->transientParent()};
+                GuiTest::DoAction(DialogButton, QAccessibleActionInterface::pressAction());
+                QTest::qWait(200);
+                QTest::mouseClick(Box->button(QMessageBox::Ok), Qt::LeftButton);
+            });
+            EXPECT_EQ(MessageBoxA(Dialog, "Text", "", MB_OK), IDOK);
+            AfterBox = {Main->Widget()->isEnabled(), Dialog->Widget()->isEnabled(),
+                        GuiTest::ReadsDisabled(DialogButton), true, nullptr};
+            // Assistive technology presses the form's button now.
+            GuiTest::DoAction(DialogButton, QAccessibleActionInterface::pressAction());
+        });
+    };
+    EXPECT_EQ(Dialog->ShowModal(), mrCancel);
+
+    EXPECT_FALSE(DuringBox.Main);
+    EXPECT_FALSE(DuringBox.Dialog);
+    EXPECT_TRUE(DuringBox.DialogButtonReadDisabled);
+    EXPECT_TRUE(DuringBox.Box);
+    EXPECT_EQ(DuringBox.BoxTransientParent, Dialog->Widget()->windowHandle());
+    EXPECT_FALSE(AfterBox.Main);
+    EXPECT_TRUE(AfterBox.Dialog);
+    EXPECT_FALSE(AfterBox.DialogButtonReadDisabled);
+    EXPECT_EQ(DialogPresses, 1) << "the form's button was pressed under the box, or not after it";
+    EXPECT_TRUE(Main->Widget()->isEnabled());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 // --- The user's close command -------------------------------------------
 
 enum class TCommand { Escape, WindowClose };
@@ -427,6 +595,9 @@ struct TBoxRow {
     const char* Name;
     const char* Caption;
     const char* ExpectedTitle;
+    // Shown with the main window as its owner, or with none: the main window
+    // owns it then.
+    bool Owned;
 };
 
 void PrintTo(const TBoxRow& Row, std::ostream* Out) {
@@ -442,6 +613,8 @@ TEST_P(MessageBoxTest, ShowsTextTitleAndOwner) {
     QMessageBox::Icon Icon = QMessageBox::Warning;
     int Buttons = 0;
     Qt::WindowModality Modality = Qt::NonModal;
+    QWindow* TransientParent = nullptr;
+    bool MainEnabled = true;
     Later([&] {
         auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         ASSERT_NE(Box, nullptr);
@@ -451,14 +624,19 @@ TEST_P(MessageBoxTest, ShowsTextTitleAndOwner) {
         Icon = Box->icon();
         Buttons = static_cast<int>(Box->buttons().size());
         Modality = Box->windowModality();
+        TransientParent = Box->windowHandle()->transientParent();
+        MainEnabled = Main->Widget()->isEnabled();
         Box->button(QMessageBox::Ok)->click();
     });
-    EXPECT_EQ(
-        MessageBoxA(Main, "BASS.dll nem töltődött be!\r\n(error code: 4)", Row.Caption, MB_OK),
-        IDOK);
+    EXPECT_EQ(MessageBoxA(Row.Owned ? Main : nullptr,
+                          "BASS.dll nem töltődött be!\r\n(error code: 4)", Row.Caption, MB_OK),
+              IDOK);
     EXPECT_EQ(Title.toStdString(), Row.ExpectedTitle);
     EXPECT_EQ(Text.toStdString(), "BASS.dll nem töltődött be!\n(error code: 4)");
     EXPECT_EQ(Owner, Main->Widget());
+    EXPECT_EQ(TransientParent, Main->Widget()->windowHandle());
+    EXPECT_FALSE(MainEnabled) << "the window under the box took input";
+    EXPECT_TRUE(Main->Widget()->isEnabled());
     EXPECT_EQ(Icon, QMessageBox::NoIcon);
     EXPECT_EQ(Buttons, 1);
     EXPECT_EQ(Modality, Qt::ApplicationModal);
@@ -466,8 +644,9 @@ TEST_P(MessageBoxTest, ShowsTextTitleAndOwner) {
 
 INSTANTIATE_TEST_SUITE_P(
     Toolkit, MessageBoxTest,
-    ::testing::Values(TBoxRow{"NoCaptionShowsTheApplicationTitle", "", "Toolkit test"},
-                      TBoxRow{"OwnCaptionIsShown", "Hiba", "Hiba"}),
+    ::testing::Values(TBoxRow{"NoCaptionShowsTheApplicationTitle", "", "Toolkit test", true},
+                      TBoxRow{"OwnCaptionIsShown", "Hiba", "Hiba", true},
+                      TBoxRow{"WithoutAnOwnerTheMainWindowOwnsIt", "", "Toolkit test", false}),
     [](const ::testing::TestParamInfo<TBoxRow>& Info) { return Info.param.Name; });
 
 // --- The radio group ----------------------------------------------------

@@ -1,8 +1,9 @@
 // The program's windows driven as the user drives them: whole runs of both
 // frequency programs, each way a step can end, each failure of the sound
-// library, the waveform choice, the information window, the end of the
-// application and the main window's picture. The sound library is the
-// scriptable double; everything on screen is the real toolkit.
+// library, the end of the application, the main window while a step's dialog
+// is up (to every kind of input and to assistive technology), the waveform
+// choice, the information window and the main window's picture. The sound
+// library is the scriptable double; everything on screen is the real toolkit.
 #include "VardenFree.h"
 
 #include "Application.h"
@@ -33,6 +34,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QWindow>
 #include <atomic>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -744,6 +746,193 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TExitRow{"Kilepes", [] { GuiTest::Click(Form1->Button4); }},
                       TExitRow{"MainWindowClose", [] { Form1->Widget()->close(); }}),
     [](const ::testing::TestParamInfo<TExitRow>& Info) { return Info.param.Name; });
+
+// --- The main window during a step -------------------------------------
+
+QRadioButton* RadioItem(int Index) {
+    const auto Buttons = Form1->RadioGroup1->Widget()->findChildren<QRadioButton*>();
+    return Index < Buttons.size() ? Buttons[Index] : nullptr;
+}
+
+// The main window takes no input while a step's dialog is up, by any path:
+// the mouse and keys through the window system, keys that reach a control
+// straight (as synthetic input does), assistive technology's actions. Each
+// row gives its input in the first step of the BX program: the dialog stays,
+// the main window shows what it showed, no second run starts, and the
+// program runs on to its end.
+struct TInputRow {
+    const char* Name;
+    void (*Give)();
+};
+
+void PrintTo(const TInputRow& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+class BlockedInputTest : public VardenFreeTest, public ::testing::WithParamInterface<TInputRow> {};
+
+TEST_P(BlockedInputTest, LeavesTheStepAndTheMainWindowAlone) {
+    struct TAfterInput {
+        bool Modal;
+        std::string Label8;
+        int ItemIndex;
+        std::string Calls;
+        bool Terminated;
+        bool InformationShown;
+    };
+    std::optional<TAfterInput> After;
+    const std::vector<TSeen> Seen = RunProgram(TProgram::Bx, TEnding::StopButton, [&](int Step) {
+        if (Step == 1) {
+            GetParam().Give();
+            // Assistive technology's press lands a moment later.
+            QTest::qWait(250);
+            After = TAfterInput{QApplication::activeModalWidget() == Form3->Widget() &&
+                                    Form3->IsModal() && Form3->Visible(),
+                                Form1->Label8->Caption(),
+                                Form1->RadioGroup1->ItemIndex(),
+                                FakeBass::SequenceText(),
+                                App->Terminated(),
+                                Form2->Visible()};
+        }
+        return true;
+    });
+
+    ASSERT_TRUE(After.has_value());
+    EXPECT_TRUE(After->Modal) << "the dialog went";
+    EXPECT_EQ(After->Label8, "Aktuális: 2128HZ");
+    EXPECT_EQ(After->ItemIndex, 0) << "the waveform changed in the middle of a step";
+    EXPECT_EQ(After->Calls, "Init StreamCreate ChannelPlay");
+    EXPECT_FALSE(After->Terminated) << "Kilépés worked in the middle of a step";
+    EXPECT_FALSE(After->InformationShown);
+    EXPECT_TRUE(Boxes.empty());
+    EXPECT_EQ(Seen.size(), 2u);
+    EXPECT_EQ(Form1->Label1->Caption(), "Vége");
+    EXPECT_EQ(FakeBass::SequenceText(), StepCalls(2));
+    EXPECT_FALSE(App->Terminated());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, BlockedInputTest,
+    ::testing::Values(
+        TInputRow{"MouseOnVardenAlap", [] { GuiTest::Click(Form1->Button6); }},
+        TInputRow{"MouseOnSzinusz", [] { GuiTest::ClickRadio(RadioItem(1)); }},
+        TInputRow{"SpaceToTheMainWindow", [] { GuiTest::KeyClick(Form1->Button6, Qt::Key_Space); }},
+        TInputRow{"ReturnStraightToVardenAlap",
+                  [] { QTest::keyClick(Form1->Button6->Widget(), Qt::Key_Return); }},
+        TInputRow{"DownStraightToNegyszog", [] { QTest::keyClick(RadioItem(0), Qt::Key_Down); }},
+        TInputRow{"PressVardenAlap",
+                  [] {
+                      GuiTest::DoAction(Form1->Button6->Widget(),
+                                        QAccessibleActionInterface::pressAction());
+                  }},
+        TInputRow{"PressBxVirusEllen",
+                  [] {
+                      GuiTest::DoAction(Form1->Button5->Widget(),
+                                        QAccessibleActionInterface::pressAction());
+                  }},
+        TInputRow{"PressInformacio",
+                  [] {
+                      GuiTest::DoAction(Form1->Button3->Widget(),
+                                        QAccessibleActionInterface::pressAction());
+                  }},
+        TInputRow{"PressKilepes",
+                  [] {
+                      GuiTest::DoAction(Form1->Button4->Widget(),
+                                        QAccessibleActionInterface::pressAction());
+                  }},
+        TInputRow{
+            "ToggleSzinusz",
+            [] { GuiTest::DoAction(RadioItem(1), QAccessibleActionInterface::toggleAction()); }}),
+    [](const ::testing::TestParamInfo<TInputRow>& Info) { return Info.param.Name; });
+
+// What assistive technology reads of the main window: insensitive, it and
+// every control on it, while a step's dialog is up, and sensitive again once
+// the dialog's loop has ended, whichever way it ended. The program itself
+// still reads its controls as enabled meanwhile, and the dialog belongs to
+// the main window.
+struct TStepEndRow {
+    const char* Name;
+    TEnding Ending;
+    bool Sigterm;
+};
+
+void PrintTo(const TStepEndRow& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+class StepEndTest : public VardenFreeTest, public ::testing::WithParamInterface<TStepEndRow> {};
+
+TEST_P(StepEndTest, MainWindowReadsInsensitiveOnlyWhileTheDialogIsUp) {
+    const TStepEndRow& Row = GetParam();
+    TTerminationSignals Signals;
+    const std::pair<const char*, QWidget*> MainWindow[] = {
+        {"the main window", Form1->Widget()},
+        {"Információ", Form1->Button3->Widget()},
+        {"Kilépés", Form1->Button4->Widget()},
+        {"BX vírus ellen", Form1->Button5->Widget()},
+        {"Varden alap", Form1->Button6->Widget()},
+        {"the radio group", Form1->RadioGroup1->Widget()},
+        {"Négyszög", RadioItem(0)},
+        {"Szinusz", RadioItem(1)},
+        {"the progress bar", Form1->ProgressBar1->Widget()},
+        {"Aktuális", Form1->Label8->Widget()},
+    };
+    int Steps = 0;
+    RunProgram(TProgram::Bx, Row.Ending, [&](int Step) {
+        SCOPED_TRACE("step " + std::to_string(Step));
+        ++Steps;
+        for (const auto& [Name, W] : MainWindow)
+            EXPECT_TRUE(GuiTest::ReadsDisabled(W)) << Name;
+        EXPECT_FALSE(GuiTest::ReadsDisabled(Form3->Widget()));
+        EXPECT_FALSE(GuiTest::ReadsDisabled(Form3->Button1->Widget()));
+        EXPECT_TRUE(Form1->Enabled());
+        EXPECT_TRUE(Form1->Button6->Enabled());
+        EXPECT_EQ(Form3->Widget()->windowHandle()->transientParent(),
+                  Form1->Widget()->windowHandle());
+        if (!Row.Sigterm)
+            return true;
+        std::raise(SIGTERM);
+        return false;
+    });
+
+    EXPECT_EQ(Steps, Row.Sigterm ? 1 : 2);
+    EXPECT_EQ(App->Terminated(), Row.Sigterm);
+    EXPECT_FALSE(Form3->Visible());
+    for (const auto& [Name, W] : MainWindow)
+        EXPECT_FALSE(GuiTest::ReadsDisabled(W)) << Name << " after the step";
+    EXPECT_FALSE(GuiTest::ReadsDisabled(Form2->Widget()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, StepEndTest,
+                         ::testing::Values(TStepEndRow{"Leallitas", TEnding::StopButton, false},
+                                           TStepEndRow{"DialogClose", TEnding::WindowClose, false},
+                                           TStepEndRow{"Sigterm", TEnding::StopButton, true}),
+                         [](const ::testing::TestParamInfo<TStepEndRow>& Info) {
+                             return Info.param.Name;
+                         });
+
+// The user who goes back to the main window during a step (clicks it, picks
+// it from the task bar) gets the dialog, restored if it was minimised. The
+// offscreen platform has no stacking order, so that the dialog is raised
+// above the main window is not seen here; which window is active is.
+TEST_F(VardenFreeTest, ActivatingTheMainWindowDuringAStepBringsTheDialogBack) {
+    bool Minimised = false, RestoredAndActive = false;
+    RunProgram(TProgram::Bx, TEnding::StopButton, [&](int Step) {
+        if (Step != 1)
+            return true;
+        Form3->Widget()->showMinimized();
+        Minimised = Form3->Widget()->isMinimized();
+        Form1->Widget()->activateWindow();
+        RestoredAndActive = QTest::qWaitFor([] {
+            return !Form3->Widget()->isMinimized() &&
+                   QApplication::activeWindow() == Form3->Widget();
+        });
+        return true;
+    });
+    EXPECT_TRUE(Minimised);
+    EXPECT_TRUE(RestoredAndActive);
+    EXPECT_EQ(FakeBass::SequenceText(), StepCalls(2));
+}
 
 // --- The waveform choice ------------------------------------------------
 

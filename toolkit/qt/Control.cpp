@@ -1,6 +1,7 @@
 #include "Control.h"
 
 #include "Form.h"
+#include "Modality.h"
 #include "QtConvert.h"
 
 #include <QEvent>
@@ -58,11 +59,23 @@ void TControl::SetVisible(bool Value) {
 }
 
 bool TControl::Enabled() const {
-    return FWidget != nullptr && FWidget->isEnabled();
+    // A control is disabled by its own Enabled or its parents'; a window
+    // that a modal window blocks reads as the program set it.
+    for (const QWidget* W = FWidget; W != nullptr; W = W->parentWidget()) {
+        if (W->isWindow())
+            return TModalScope::WindowEnabled(W);
+        if (W->testAttribute(Qt::WA_ForceDisabled))
+            return false;
+    }
+    return false;
 }
 
 void TControl::SetEnabled(bool Value) {
-    if (FWidget != nullptr)
+    if (FWidget == nullptr)
+        return;
+    if (FWidget->isWindow())
+        TModalScope::SetWindowEnabled(FWidget, Value);
+    else
         FWidget->setEnabled(Value);
 }
 

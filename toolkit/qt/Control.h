@@ -38,6 +38,10 @@ public:
 
     bool Visible() const { return FVisible; }
     void SetVisible(bool Value);
+    // As the program set it, on the control and its parents. A modal window
+    // disables the application's other windows for the while (see
+    // Modality.h) without changing what they read here; a change the program
+    // makes to such a window takes effect once it is no longer blocked.
     bool Enabled() const;
     void SetEnabled(bool Value);
 

@@ -1,6 +1,7 @@
 #include "Form.h"
 
 #include "Application.h"
+#include "Modality.h"
 #include "QtConvert.h"
 
 #include <QAccessible>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 // The window of a form: hands the window system's requests to the form.
@@ -99,6 +101,7 @@ TForm::TForm(TComponent* AOwner) : TControl(AOwner) {
     Window->setAttribute(Qt::WA_QuitOnClose, false);
     SetColor(clBtnFace);
     SetFont(TFont{});
+    TModalScope::WindowCreated(Window);
 }
 
 TForm::~TForm() {
@@ -260,17 +263,34 @@ int TForm::ShowModal() {
     // may not yet have told the application which window has it now; the
     // main form had it then.
     QPointer<QWidget> PreviouslyActive = QApplication::activeWindow();
-    if (PreviouslyActive == nullptr && Application != nullptr &&
-        Application->MainForm() != nullptr && Application->MainForm() != this)
-        PreviouslyActive = Application->MainForm()->Widget();
+    TForm* MainForm = Application != nullptr ? Application->MainForm() : nullptr;
+    if (PreviouslyActive == nullptr && MainForm != nullptr && MainForm != this)
+        PreviouslyActive = MainForm->Widget();
+    // The form is shown over the modal window it is shown from, or over the
+    // main form.
+    QWidget* Over = TModalScope::ModalWindow();
+    if (Over == nullptr && MainForm != nullptr && MainForm != this)
+        Over = MainForm->Widget();
     W->hide();
-    // Modality is read when the window is shown, so it is set while hidden.
+    // Modality and the kind of window are read when the window is shown, so
+    // they are set while it is hidden. The form becomes a dialog of the window
+    // it is shown over, which the window manager keeps it above (on X11 only
+    // a dialog's window is marked as belonging to another) and Wayland
+    // attaches it to; its title-bar buttons stay as they were.
+    const Qt::WindowFlags Flags = W->windowFlags();
+    W->setWindowFlags((Flags & ~Qt::WindowType_Mask) | Qt::Dialog);
+    W->winId();
+    QPointer<QWindow> PreviousTransientParent = W->windowHandle()->transientParent();
+    W->windowHandle()->setTransientParent(Over != nullptr ? Over->windowHandle() : nullptr);
     W->setWindowModality(Qt::ApplicationModal);
     FModalResult = mrNone;
 
     QEventLoop Loop;
     TLoopRegistration Registration(Loop);
     FModalLoop = &Loop;
+    // The other windows take no input of any kind until the loop ends,
+    // however it ends.
+    std::optional<TModalScope> Blocking(std::in_place, W);
     Show();
     while (FModalResult == mrNone) {
         if (ApplicationTerminated()) {
@@ -290,7 +310,11 @@ int TForm::ShowModal() {
     }
     FModalLoop = nullptr;
     Hide();
+    Blocking.reset();
     W->setWindowModality(Qt::NonModal);
+    W->setWindowFlags(Flags);
+    if (QWindow* Window = W->windowHandle())
+        Window->setTransientParent(PreviousTransientParent);
     if (PreviouslyActive != nullptr && PreviouslyActive->isVisible())
         PreviouslyActive->activateWindow();
     return FModalResult;

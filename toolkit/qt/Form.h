@@ -63,7 +63,9 @@ public:
     // loop until the form is closed or the application terminates; returns
     // the modal result (mrCancel when the application terminated). A request
     // to the window system's application to quit (QCoreApplication::exit)
-    // terminates the application too.
+    // terminates the application too. Meanwhile the form is a dialog of the
+    // modal window it is shown from, or of the main form, and every other
+    // window is disabled (Modality.h).
     int ShowModal();
     bool IsModal() const { return FModalLoop != nullptr; }
     int ModalResult() const { return FModalResult; }
