@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPalette>
 #include <QPointer>
 #include <QWidget>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -17,7 +19,39 @@ struct TBlockedWindow {
     // The control that had the keyboard in the window before it was
     // disabled: disabling a window takes the keyboard from its controls.
     QPointer<QWidget> Focus;
+    // The palette the program gave the window, while it is drawn as enabled
+    // though blocked; empty when it had none of its own.
+    std::optional<QPalette> OwnPalette;
+    bool LooksEnabled = false;
 };
+
+// A blocked window keeps the look it had: a window system's modal dialog
+// does not grey out the window under it, and the user goes on reading it
+// (the current frequency while a step's dialog is up). Only its input and
+// what assistive technology reads of it change.
+void KeepLook(TBlockedWindow& Blocked) {
+    QWidget* W = Blocked.Window;
+    if (Blocked.LooksEnabled)
+        return;
+    if (W->testAttribute(Qt::WA_SetPalette))
+        Blocked.OwnPalette = W->palette();
+    QPalette Look = W->palette();
+    for (int Role = 0; Role < QPalette::NColorRoles; ++Role) {
+        const auto R = static_cast<QPalette::ColorRole>(Role);
+        Look.setBrush(QPalette::Disabled, R, Look.brush(QPalette::Active, R));
+    }
+    W->setPalette(Look);
+    Blocked.LooksEnabled = true;
+}
+
+void RestoreLook(TBlockedWindow& Blocked) {
+    QWidget* W = Blocked.Window;
+    if (!Blocked.LooksEnabled)
+        return;
+    W->setPalette(Blocked.OwnPalette.value_or(QPalette()));
+    Blocked.OwnPalette.reset();
+    Blocked.LooksEnabled = false;
+}
 
 // The scopes that live, the innermost last.
 std::vector<TModalScope*> Scopes;
@@ -70,7 +104,8 @@ void Track(QWidget* Window) {
         return;
     // A window the program disabled was disabled explicitly; one that is
     // disabled only because a window it belongs to is comes back with it.
-    Windows.push_back({Window, !Window->testAttribute(Qt::WA_ForceDisabled), nullptr});
+    Windows.push_back(
+        {Window, !Window->testAttribute(Qt::WA_ForceDisabled), nullptr, std::nullopt, false});
     Window->installEventFilter(HandOver());
 }
 
@@ -87,13 +122,18 @@ void Apply() {
             if (W == nullptr)
                 continue;
             const bool Wanted = Blocked.OwnEnabled && (Modal == nullptr || OwnedBy(W, Modal));
+            // A window the program itself disables looks it.
+            if (!Blocked.OwnEnabled)
+                RestoreLook(Blocked);
             if (Wanted != Enable)
                 continue;
             if (!Wanted && !W->testAttribute(Qt::WA_ForceDisabled)) {
                 if (W->isEnabled())
                     Blocked.Focus = W->focusWidget();
+                KeepLook(Blocked);
                 W->setEnabled(false);
             } else if (Wanted && !W->isEnabled()) {
+                RestoreLook(Blocked);
                 W->setEnabled(true);
                 // Only the window's record of its focused control: the
                 // keyboard itself follows when the window is activated.
@@ -126,9 +166,11 @@ TModalScope::~TModalScope() {
     Apply();
     if (!Scopes.empty())
         return;
-    for (const TBlockedWindow& Blocked : Windows)
-        if (Blocked.Window != nullptr)
+    for (TBlockedWindow& Blocked : Windows)
+        if (Blocked.Window != nullptr) {
+            RestoreLook(Blocked);
             Blocked.Window->removeEventFilter(HandOver());
+        }
     Windows.clear();
 }
 
