@@ -15,22 +15,6 @@ namespace {
 constexpr std::uint8_t LeftChannel = 1;
 constexpr std::uint8_t RightChannel = 9;
 
-// The whole number of table entries AdvancePhase adds per frame for a step,
-// 0 where it leaves the channel standing.
-std::uint32_t RoundedStep(long double Step) {
-    if (!(Step > 1.0L) || Step > DDFS::MaxPhaseStep)
-        return 0;
-    return static_cast<std::uint32_t>(std::llrintl(Step));
-}
-
-// Advances an accumulator exactly as AdvancePhase does for an accepted step.
-// A sum before the reduction is below twice the modulus, so the remainder is
-// one subtraction; a sum of exactly 44099 is kept.
-inline std::uint32_t Advance(std::uint32_t Acc, std::uint32_t Step) {
-    Acc += Step;
-    return Acc > DDFS::TableModulus ? Acc - DDFS::TableModulus : Acc;
-}
-
 // A table value times the gain, truncated toward zero; the low 16 bits of
 // the product are kept. A product beyond the 64-bit range, or NaN, has no
 // low bits to keep and gives silence.
@@ -51,8 +35,10 @@ inline std::int16_t Scaled(std::int16_t Value, long double Gain) {
 // The frequency and the gain are written by the main thread only while no
 // stream exists, so they are constant for the whole call: the rounded step
 // and the gain test are taken once, and each frame costs two table reads and
-// two integer advances, bit for bit what AdvancePhase and the read routines
-// give frame by frame.
+// two integer advances by the oscillator bank's own rule (DDFS.h), bit for
+// bit what AdvancePhase and the read routines give frame by frame. A step
+// AdvancePhase would not take rounds to 0 here and leaves both channels where
+// they are.
 DWORD RenderStream(TStreamHandle /*handle*/, void* buffer, DWORD length, void* /*user*/) {
     const DWORD Frames = length / 4;
     const TWaveformSource* Source = WaveformSource;
@@ -62,7 +48,7 @@ DWORD RenderStream(TStreamHandle /*handle*/, void* buffer, DWORD length, void* /
     if (Table == nullptr)
         return length;
 
-    const std::uint32_t Step = RoundedStep(CurrentFrequency);
+    const std::uint32_t Step = DDFS::RoundedPhaseStep(CurrentFrequency);
     const long double Gain = OutputGain;
     std::uint32_t Left = DDFS::PhaseAccumulators[LeftChannel];
     std::uint32_t Right = DDFS::PhaseAccumulators[RightChannel];
@@ -72,15 +58,15 @@ DWORD RenderStream(TStreamHandle /*handle*/, void* buffer, DWORD length, void* /
         for (DWORD K = 0; K < Frames; ++K) {
             Out[2 * K] = Table[Left];
             Out[2 * K + 1] = Table[Right];
-            Left = Advance(Left, Step);
-            Right = Advance(Right, Step);
+            Left = DDFS::NextPhase(Left, Step);
+            Right = DDFS::NextPhase(Right, Step);
         }
     } else {
         for (DWORD K = 0; K < Frames; ++K) {
             Out[2 * K] = Scaled(Table[Left], Gain);
             Out[2 * K + 1] = Scaled(Table[Right], Gain);
-            Left = Advance(Left, Step);
-            Right = Advance(Right, Step);
+            Left = DDFS::NextPhase(Left, Step);
+            Right = DDFS::NextPhase(Right, Step);
         }
     }
 

@@ -115,15 +115,11 @@ std::uint32_t AdvancePhase(std::uint8_t Channel, long double Step) {
         return 0;
     std::uint32_t& Acc = PhaseAccumulators[Channel];
     const std::uint32_t Old = Acc;
-    // Written as "not greater" so that a NaN step also leaves the channel
-    // standing.
-    if (!(Step > 1.0L) || Step > MaxPhaseStep)
-        return Old;
-    Acc += static_cast<std::uint32_t>(std::llrintl(Step));
-    // A sum of exactly one period stays 44099: the index of the period's
-    // start once the channel has moved. Only sums beyond it wrap.
-    if (Acc > TableModulus)
-        Acc %= TableModulus;
+    // A step that is not accepted leaves the channel standing, also when it
+    // was set beyond the table by hand.
+    const std::uint32_t Rounded = RoundedPhaseStep(Step);
+    if (Rounded != 0)
+        Acc = NextPhase(Old, Rounded);
     return Old;
 }
 

@@ -18,6 +18,7 @@
 // rounding is to nearest with ties to even.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace DDFS {
@@ -37,6 +38,35 @@ extern std::int16_t SawtoothTable[TableSize];
 
 // Indexed by channel number 1 to 16; element 0 is unused.
 extern std::uint32_t PhaseAccumulators[ChannelCount + 1];
+
+// The accumulator rule. AdvancePhase applies it to one channel per call, and
+// the stream callback to its two channels over a whole buffer; both must give
+// the same indices bit for bit, so it is written once, here, inline for the
+// callback's loop.
+
+// The whole number of table entries a step adds per frame: round(Step) when
+// 1.0 < Step <= 22000.0, and 0 otherwise, where the channel stands. Written as
+// "not greater" so that a NaN step also leaves the channel standing.
+inline std::uint32_t RoundedPhaseStep(long double Step) {
+    if (!(Step > 1.0L) || Step > MaxPhaseStep)
+        return 0;
+    return static_cast<std::uint32_t>(std::llrintl(Step));
+}
+
+// The index after Index by a rounded step, in unsigned 32-bit arithmetic. A
+// sum of exactly one period stays 44099: the index of the period's start once
+// the channel has moved. Only sums beyond it wrap, modulo 44099. From an index
+// within the table (0 to 44099) and a rounded step the sum is below twice the
+// modulus, so the remainder is one subtraction; the division is only there
+// for an accumulator that was set beyond the table by hand.
+inline std::uint32_t NextPhase(std::uint32_t Index, std::uint32_t Step) {
+    const std::uint32_t Sum = Index + Step;
+    if (Sum <= TableModulus)
+        return Sum;
+    if (Sum < 2 * TableModulus) [[likely]]
+        return Sum - TableModulus;
+    return Sum % TableModulus;
+}
 
 // Sets the channel's accumulator to 0 for channels 1 to 16; always returns 0.
 std::uint32_t ResetPhase(std::uint8_t Channel);

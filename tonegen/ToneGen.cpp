@@ -1,5 +1,6 @@
 #include "ToneGen.h"
 
+#include "ClassRegistry.h"
 #include "Envelope.h"
 #include "FileExport.h"
 #include "MMSystem.h"
@@ -301,20 +302,21 @@ void TToneGen::StartPlayback() {
         PlaySoundA(reinterpret_cast<const char*>(FWaveImage), nullptr, Flags);
 }
 
-void TToneGen::PlayTone(bool WithEnvelope) {
+void TToneGen::PlayTone(TToneShape Shape) {
+    const TLongBool ImageDirty = Shape == TToneShape::Enveloped ? FEnvelopeDirty : FPlainDirty;
     // A failed rendering leaves no image, and then nothing is played.
-    if (FToneDirty != 0 || (WithEnvelope ? FEnvelopeDirty : FPlainDirty) != 0)
-        RenderTone(WithEnvelope);
+    if (FToneDirty != 0 || ImageDirty != 0)
+        RenderTone(Shape);
     StartPlayback();
     FStopped = ToLongBool(FAsync == 0 && FLoop == 0);
 }
 
 void TToneGen::Play() {
-    PlayTone(false);
+    PlayTone(TToneShape::Plain);
 }
 
 void TToneGen::PlayADSR() {
-    PlayTone(true);
+    PlayTone(TToneShape::Enveloped);
 }
 
 void TToneGen::PresetVolume() {
@@ -323,12 +325,12 @@ void TToneGen::PresetVolume() {
 
 bool TToneGen::Prepare() {
     ApplyVolume();
-    return RenderTone(false);
+    return RenderTone(TToneShape::Plain);
 }
 
 bool TToneGen::PrepareADSR() {
     ApplyVolume();
-    return RenderTone(true);
+    return RenderTone(TToneShape::Enveloped);
 }
 
 void TToneGen::ReleaseImage() {
@@ -337,15 +339,28 @@ void TToneGen::ReleaseImage() {
     FWaveImageSize = 0;
 }
 
-bool TToneGen::RenderTone(bool WithEnvelope) {
+TToneSettings TToneGen::ToneSettings() const {
+    TToneSettings Settings{};
+    Settings.Frequency = FFrequency;
+    Settings.Waveform = FWaveform;
+    Settings.UseMultiplier = FAMUseMultiplier != 0;
+    for (int K = 0; K < AMLevelCount; ++K) {
+        Settings.AMAmplitudes[K] = FAMAmplitudes[K];
+        Settings.AMWaveforms[K] = FAMWaveforms[K];
+        Settings.AMFrequencies[K] = FAMFrequencies[K];
+    }
+    return Settings;
+}
+
+bool TToneGen::RenderTone(TToneShape Shape) {
     const std::uint32_t CallersSeed = RandSeed;
     RandSeed = 1;
 
     const bool Stereo = FStereo != 0;
+    const TToneFormat Format{FResolution, FQuality, Stereo};
     const std::uint32_t D = WaveDataSize(FResolution, FQuality, Stereo, FDuration);
     TWaveHeader Header;
-    WriteWaveHeader(FStereo, ToLongBool(FResolution == tg16Bit), ToLongBool(FQuality == tgHiQ), D,
-                    Header);
+    WriteWaveHeader(Format, D, Header);
 
     // The player may still be reading the old image in the background.
     StopSoundPlayer();
@@ -361,23 +376,13 @@ bool TToneGen::RenderTone(bool WithEnvelope) {
     std::memset(FWaveImage, SilenceByte(FResolution), Size);
     std::memcpy(FWaveImage, Header.Bytes, WaveHeaderSize);
 
-    TToneSettings Settings{};
-    Settings.Frequency = FFrequency;
-    Settings.Waveform = FWaveform;
-    Settings.UseMultiplier = FAMUseMultiplier != 0;
-    for (int K = 0; K < AMLevelCount; ++K) {
-        Settings.AMAmplitudes[K] = FAMAmplitudes[K];
-        Settings.AMWaveforms[K] = FAMWaveforms[K];
-        Settings.AMFrequencies[K] = FAMFrequencies[K];
-    }
-    const TVoicePlan Plan = PlanVoices(Settings);
+    const TVoicePlan Plan = PlanVoices(ToneSettings());
     // A multiplied partial frequency is bounded like the Frequency property,
     // with the same design-time message.
     for (int K = 0; K < AMLevelCount; ++K)
         if ((Plan.ClampedPartials & (1u << K)) != 0)
             ReportRange(20, 20000);
 
-    const TToneFormat Format{FResolution, FQuality, Stereo};
     if (!RenderVoices(FWaveImage + WaveHeaderSize, D, Format, Plan.Voices)) {
         ReleaseImage();
         RandSeed = CallersSeed;
@@ -387,7 +392,7 @@ bool TToneGen::RenderTone(bool WithEnvelope) {
     FToneDirty = LongFalse;
     FPlainDirty = LongFalse;
 
-    if (WithEnvelope)
+    if (Shape == TToneShape::Enveloped)
         ApplyEnvelope(FWaveImage + WaveHeaderSize, D, Stereo);
 
     RandSeed = CallersSeed;
@@ -447,9 +452,10 @@ const TPublishedProperties& TToneGen::Published() const {
 void TToneGen::DefineProperties(TFiler& Filer) {
     TComponent::DefineProperties(Filer);
     // Written to every stream, whatever the table holds.
+    constexpr bool HasData = true;
     Filer.DefineBinaryProperty(
         "AMArrayData", [this](TMemoryStream& Stream) { ReadAMArray(Stream); },
-        [this](TMemoryStream& Stream) { WriteAMArray(Stream); }, true);
+        [this](TMemoryStream& Stream) { WriteAMArray(Stream); }, HasData);
 }
 
 namespace {

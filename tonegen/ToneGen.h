@@ -41,7 +41,10 @@
 #pragma once
 
 #include "Component.h"
-#include "FormStream.h"
+#include "Filer.h"
+#include "MemoryStream.h"
+#include "PublishedProperties.h"
+#include "ToneRender.h"
 #include "ToneTypes.h"
 
 #include <cstdint>
@@ -162,11 +165,20 @@ public:
     };
     TAMRow AMRow(TTGAMLevel Level) const;
     std::int32_t Octave() const { return FOctave; }
+    // The settings a rendering reads (ToneRender.h), taken from the current
+    // properties and partial table. The component renders from them, and
+    // the tonegen command checks its partials by them before it renders.
+    TToneSettings ToneSettings() const;
     std::int32_t AMOctave(TTGAMLevel Level) const {
         return Level < AMLevelCount ? FAMOctaves[Level] : 0;
     }
 
 private:
+    // Which of the two images a rendering or a play is about: the plain tone
+    // (Prepare, Play) or the tone shaped by the envelope (PrepareADSR,
+    // PlayADSR).
+    enum class TToneShape : bool { Plain, Enveloped };
+
     std::int16_t CheckRange(std::int16_t Lo, std::int16_t Hi, std::int16_t Value);
     std::int16_t CheckPercent(std::int16_t Value) { return CheckRange(0, 100, Value); }
     // The setters of the five envelope properties: mark the enveloped image
@@ -177,7 +189,7 @@ private:
     void ApplyVolume();
     // The device volume, or nothing when the device could not be asked.
     std::optional<std::uint32_t> GetSystemVolume();
-    bool RenderTone(bool WithEnvelope);
+    bool RenderTone(TToneShape Shape);
     void ApplyEnvelope(std::uint8_t* Data, std::uint32_t DataSize, bool Stereo);
     void ReleaseImage();
     // Tells the system sound player to stop; Stop and every rendering go
@@ -186,7 +198,7 @@ private:
     // Stop, device volume, then the image with the flags of Loop and Async.
     void StartPlayback();
     // Plays the tone of the image the flags say is stale or current.
-    void PlayTone(bool WithEnvelope);
+    void PlayTone(TToneShape Shape);
     // "AMArrayData": the highest row index (7), then per row the amplitude,
     // the waveform ordinal and the frequency's bits, each 32-bit
     // little-endian. The reader takes as many rows as the value announces,

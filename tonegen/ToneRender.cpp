@@ -32,53 +32,60 @@ inline std::int32_t Contribution(double X, std::int32_t Silence) {
     return static_cast<std::int32_t>(std::trunc(Silence + X)) - Silence;
 }
 
-// One voice while it is mixed. Periodic voices depend only on the position j
+// One voice while it is mixed. Periodic voices depend only on the position
 // within the current period, so their contributions are tabulated once for
 // the longest period; noise has no period and draws per frame.
+//
+// The periods of a voice are whole samples long but follow its exact period
+// length: period k (from 1) ends at sample trunc(k x Period), so lengths of
+// trunc(Period) and trunc(Period) + 1 samples alternate as the fraction
+// demands.
 struct TVoiceState {
     bool Noise = false;
     // Periodic voices.
-    std::vector<std::int32_t> Table;
-    double T = 0;
-    std::uint32_t N = 0;
-    std::uint32_t M = 1;
-    std::uint32_t J = 0;
+    std::vector<std::int32_t> Table; // contribution by position in a period
+    double Period = 0;               // exact period length in samples, Rate / frequency
+    std::uint32_t PeriodLength = 0;  // whole samples in the current period
+    std::uint32_t PeriodNumber = 1;  // the current period, counted from 1
+    std::uint32_t Position = 0;      // the next sample's place in the current period
     // Noise.
     std::uint32_t Seed = 0;
-    std::uint32_t Range = 0;
-    double L = 0;
+    std::uint32_t Range = 0; // a draw is below this
+    double NoiseLow = 0;     // added to every draw: the voice's low level
     std::int32_t Silence = 0;
 
     void NextPeriod() {
-        ++M;
-        N = static_cast<std::uint32_t>(std::trunc(M * T)) -
-            static_cast<std::uint32_t>(std::trunc((M - 1) * T));
-        // With T at least 2 the rounding of the two products moves their
-        // difference by far less than a sample, so a period is never shorter
-        // than 1 or longer than the table (trunc(T) + 1). The clamp only
-        // keeps memory safe should that reasoning ever be broken.
-        N = std::clamp<std::uint32_t>(N, 1, static_cast<std::uint32_t>(Table.size()));
+        ++PeriodNumber;
+        PeriodLength = static_cast<std::uint32_t>(std::trunc(PeriodNumber * Period)) -
+                       static_cast<std::uint32_t>(std::trunc((PeriodNumber - 1) * Period));
+        // With a period of at least 2 samples the rounding of the two
+        // products moves their difference by far less than a sample, so a
+        // period is never shorter than 1 or longer than the table
+        // (trunc(Period) + 1). The clamp only keeps memory safe should that
+        // reasoning ever be broken.
+        PeriodLength =
+            std::clamp<std::uint32_t>(PeriodLength, 1, static_cast<std::uint32_t>(Table.size()));
     }
 
     void Add(std::int32_t* Acc, std::uint32_t Count) {
         if (Noise) {
             for (std::uint32_t I = 0; I < Count; ++I) {
                 Seed = NextRandSeed(Seed);
-                const double X = static_cast<double>(DrawBelow(Seed, Range)) + L;
+                const double X = static_cast<double>(DrawBelow(Seed, Range)) + NoiseLow;
                 Acc[I] += Contribution(X, Silence);
             }
             return;
         }
         std::uint32_t I = 0;
         while (I < Count) {
-            const std::uint32_t Run = std::min(N - J, Count - I);
-            const std::int32_t* From = Table.data() + J;
+            const std::uint32_t Run = std::min(PeriodLength - Position, Count - I);
+            const std::int32_t* From = Table.data() + Position;
             for (std::uint32_t R = 0; R < Run; ++R)
                 Acc[I + R] += From[R];
             I += Run;
-            J += Run;
-            if (J == N) {
-                J = 0;
+            Position += Run;
+            if (Position == PeriodLength) {
+                Position = 0;
                 NextPeriod();
             }
         }
@@ -88,66 +95,76 @@ struct TVoiceState {
 // Sets up a voice's levels, period and step, then runs its per-sample rule
 // over one longest period to fill the table: the values a voice walked sample
 // by sample through the whole tone would take at each position of a period.
+//
+// A voice of amplitude a spans Span = a x (the format's full span) / 100 from
+// its low level Low = -a x (the format's low level) / 100. The square wave
+// sits at Low for the first half period and at half the span after it; the
+// triangle climbs from Low by Span per half period and falls back, never
+// below Low; the sawtooth climbs from Low by Span per period; the sine is
+// half the span times the sine of the position's phase.
 void SetUp(TVoiceState& V, const TToneVoice& Voice, std::int32_t Amplitude, std::uint32_t Rate,
            const TFormatFactors& Fx) {
-    double P = static_cast<double>(Amplitude * Fx.Span) / 100.0;
-    const double L = -static_cast<double>(Amplitude * Fx.Level) / 100.0;
-    const double T = static_cast<double>(Rate) / Voice.Frequency;
+    double Span = static_cast<double>(Amplitude * Fx.Span) / 100.0;
+    const double Low = -static_cast<double>(Amplitude * Fx.Level) / 100.0;
+    const double Period = static_cast<double>(Rate) / Voice.Frequency;
     if (Voice.Waveform > tgSawtooth) {
         V.Noise = true;
-        V.Range = static_cast<std::uint32_t>(std::trunc(P + 1.0));
-        V.L = L;
+        V.Range = static_cast<std::uint32_t>(std::trunc(Span + 1.0));
+        V.NoiseLow = Low;
         V.Silence = Fx.Silence;
         return;
     }
-    const auto N = static_cast<std::uint32_t>(std::trunc(T));
-    const std::uint32_t H = static_cast<std::uint32_t>(std::trunc(T + 0.5)) / 2;
-    V.T = T;
-    V.N = N;
-    V.Table.resize(std::size_t{N} + 1);
-    double Value = L;
-    double Step = 0;
+    const auto FirstPeriod = static_cast<std::uint32_t>(std::trunc(Period));
+    const std::uint32_t HalfPeriod = static_cast<std::uint32_t>(std::trunc(Period + 0.5)) / 2;
+    V.Period = Period;
+    V.PeriodLength = FirstPeriod;
+    V.Table.resize(std::size_t{FirstPeriod} + 1);
+    // The sine's phase advances by SinePhaseStep per sample; the triangle
+    // and the sawtooth walk Level by LevelStep.
+    double SinePhaseStep = 0;
+    double Level = Low;
+    double LevelStep = 0;
     switch (Voice.Waveform) {
     case tgSine:
-        Value = TwoPi / N;
+        SinePhaseStep = TwoPi / FirstPeriod;
         break;
     case tgSquare:
-        P = P / 2;
+        Span = Span / 2;
         break;
     case tgTriangle:
-        Step = P / H;
+        LevelStep = Span / HalfPeriod;
         break;
     case tgSawtooth:
-        Step = P / N;
+        LevelStep = Span / FirstPeriod;
         break;
     default:
         break;
     }
-    for (std::uint32_t J = 0; J < V.Table.size(); ++J) {
+    for (std::uint32_t Position = 0; Position < V.Table.size(); ++Position) {
         double X;
         switch (Voice.Waveform) {
         case tgSine:
-            X = std::trunc(std::sin(J * Value) / 2 * P);
+            X = std::trunc(std::sin(Position * SinePhaseStep) / 2 * Span);
             break;
         case tgSquare:
-            X = J < H ? L : P;
+            X = Position < HalfPeriod ? Low : Span;
             break;
         case tgTriangle:
-            X = std::trunc(Value);
-            if (J < H) {
-                Value = Value + Step;
+            X = std::trunc(Level);
+            if (Position < HalfPeriod) {
+                Level = Level + LevelStep;
             } else {
-                Value = Value - Step;
-                if (Value < L)
-                    Value = L;
+                Level = Level - LevelStep;
+                if (Level < Low)
+                    Level = Low;
             }
             break;
         default: // tgSawtooth
-            X = std::trunc(Value);
-            Value = Value + Step;
+            X = std::trunc(Level);
+            Level = Level + LevelStep;
             break;
         }
-        V.Table[J] = Contribution(X, Fx.Silence);
+        V.Table[Position] = Contribution(X, Fx.Silence);
     }
 }
 

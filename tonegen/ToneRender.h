@@ -84,12 +84,6 @@ std::int32_t MultipliedFrequency(std::int16_t Frequency, float Multiplier, bool&
 // (silent) for anything else.
 std::int32_t PlainPartialFrequency(float Frequency);
 
-struct TToneFormat {
-    TTGResolution Resolution;
-    TTGQuality Quality;
-    bool Stereo;
-};
-
 // Whether a voice adds anything at Rate samples per second: a positive
 // amplitude and frequency, and for every waveform but noise a frequency of at
 // most half the rate.

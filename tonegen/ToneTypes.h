@@ -1,5 +1,5 @@
-// The enumerations and the boolean type shared by the tone generator's
-// component and its signal code.
+// The enumerations, the sample format and the boolean type shared by the tone
+// generator's component and its signal code.
 //
 // Every enumeration is stored in one byte and numbered from 0. A stored table
 // may hold a waveform ordinal above tgNoise; such a value is kept as it is and
@@ -23,6 +23,14 @@ enum TTGAMLevel : std::uint8_t {
 };
 
 inline constexpr int AMLevelCount = 8;
+
+// The sample format of a tone: bits per sample, sample rate, and one channel
+// or two carrying the same signal.
+struct TToneFormat {
+    TTGResolution Resolution;
+    TTGQuality Quality;
+    bool Stereo;
+};
 
 // The component's booleans are 32 bits wide. It writes 0 for false and -1 (all
 // bits set) for true, and reads any non-zero value as true.

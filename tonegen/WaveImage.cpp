@@ -48,6 +48,11 @@ void WriteWaveHeader(TLongBool Stereo, TLongBool SixteenBits, TLongBool HighRate
     Put32(H + 40, DataSize);
 }
 
+void WriteWaveHeader(const TToneFormat& Format, std::uint32_t DataSize, TWaveHeader& Header) {
+    WriteWaveHeader(ToLongBool(Format.Stereo), ToLongBool(Format.Resolution == tg16Bit),
+                    ToLongBool(Format.Quality == tgHiQ), DataSize, Header);
+}
+
 std::uint32_t WaveDataSize(TTGResolution Resolution, TTGQuality Quality, bool Stereo,
                            std::int16_t Duration) {
     if (Duration <= 0)

@@ -30,6 +30,9 @@ struct TWaveHeader {
 // flags are the component's 32-bit booleans, true when non-zero.
 void WriteWaveHeader(TLongBool Stereo, TLongBool SixteenBits, TLongBool HighRate,
                      std::uint32_t DataSize, TWaveHeader& Header);
+// The same header for a tone's format, for callers of our own, which can then
+// be read without the flags' order at hand.
+void WriteWaveHeader(const TToneFormat& Format, std::uint32_t DataSize, TWaveHeader& Header);
 
 // Samples per second of a quality setting.
 inline constexpr std::uint32_t SampleRateOf(TTGQuality Quality) {

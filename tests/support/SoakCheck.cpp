@@ -10,22 +10,9 @@ namespace Soak {
 
 namespace {
 
-// The whole number of table entries the oscillator adds per frame, 0 where
-// it leaves the channel standing; as the stream renderer rounds.
-std::uint32_t RoundedStep(long double Frequency) {
-    if (!(Frequency > 1.0L) || Frequency > DDFS::MaxPhaseStep)
-        return 0;
-    return static_cast<std::uint32_t>(std::llrintl(Frequency));
-}
-
-// One frame's advance of an accumulator; a sum of exactly 44099 is kept.
-std::uint32_t Advance(std::uint32_t Acc, std::uint32_t Step) {
-    Acc += Step;
-    return Acc > DDFS::TableModulus ? Acc - DDFS::TableModulus : Acc;
-}
-
+// One frame's advance of both channels, by the oscillator bank's own rule.
 TPhase Advance(TPhase Phase, std::uint32_t Step) {
-    return {Advance(Phase.Left, Step), Advance(Phase.Right, Step)};
+    return {DDFS::NextPhase(Phase.Left, Step), DDFS::NextPhase(Phase.Right, Step)};
 }
 
 // Frames of the segment, from the first on, that equal the oscillator's
@@ -104,7 +91,7 @@ std::vector<TSegment> SoundingSegments(std::span<const std::int16_t> Recording,
 TStepResult CheckStep(std::span<const std::int16_t> Recording, TSegment Segment,
                       const TStepPlan& Plan, std::size_t MaxUnheard, std::size_t MaxUnplayed) {
     TStepResult Result;
-    const std::uint32_t Step = RoundedStep(Plan.Frequency);
+    const std::uint32_t Step = DDFS::RoundedPhaseStep(Plan.Frequency);
     Result.ExpectedHz = double(Step) * FramesPerSecond / double(DDFS::TableModulus);
     const std::int16_t* Table = DDFS::TableOf(Plan.Waveform);
     std::ostringstream Problem;
