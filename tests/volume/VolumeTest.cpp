@@ -259,6 +259,9 @@ TEST(Volume, EveryCallFailsWithoutAnAnsweringServer) {
     EXPECT_EQ(waveOutGetVolume(0, &Value), MMSYSERR_ERROR);
     EXPECT_EQ(waveOutSetVolume(0, 0xFFFFFFFF), MMSYSERR_ERROR);
     Server.Thaw();
+    // Once the server has caught up with what came in while it hung (on a
+    // busy machine that takes a moment), the calls work again.
+    ASSERT_TRUE(Server.Pactl("info"));
     EXPECT_EQ(waveOutGetVolume(0, &Value), MMSYSERR_NOERROR);
 
     // PULSE_SERVER still names the stopped server's socket.
