@@ -1,0 +1,194 @@
+"""The program as a screen reader finds it on X11: the role and name of every
+control, the error box when there is no sound (with a window manager, which
+gives the keyboard back to the main window after it), and the main window out
+of reach of the screen reader's actions while a step runs.
+"""
+
+from desktop import (DIALOG, MAIN_WINDOW, actions, control_table, find, find_one, label_names,
+                     main, press, press_stop, quit_program, states, step_dialog, text_of,
+                     value_of, windows)
+
+
+def main_window_controls(current):
+    """The main window's, with current as the label of the current step."""
+    return [
+        ("frame", MAIN_WINDOW),
+        ("label", ""),  # "Vége" once a program has run
+        ("progress bar", "Előrehaladás"),
+        ("filler", ""),  # the picture, which a screen reader passes over
+        ("push button", "Információ"),
+        ("push button", "Kilépés"),
+        ("push button", "BX vírus ellen"),
+        ("push button", "Varden alap "),
+        ("label", current),
+        ("panel", "Kimenő jel formája"),
+        ("radio button", "Négyszög"),
+        ("radio button", "Szinusz"),
+    ]
+
+
+# Role and name of each window and of every control on the screen in it, in
+# the order a screen reader walks them.
+CONTROLS = {
+    "the main window": (MAIN_WINDOW, main_window_controls("")),
+    "the information window": ("Információ", [
+        ("frame", "Információ"),
+        ("text", "Információ"),  # the usage text, named by its window
+    ]),
+    "the main window during a step": (MAIN_WINDOW, main_window_controls("Aktuális: 2128HZ")),
+    "the generation dialog": (DIALOG, [
+        ("dialog", DIALOG),
+        ("label", "2128HZ"),
+        ("push button", "Leállítás"),
+    ]),
+}
+
+
+def start(desktop, sound=True, extra_env=None, window_manager=False):
+    desktop.start_accessibility_bus()
+    if sound:
+        desktop.start_pulseaudio()
+    desktop.start_xvfb(window_manager)
+    desktop.start_program(extra_env)
+    return desktop.application()
+
+
+def controls(desktop):
+    app = start(desktop)
+    main_window = windows(app)[MAIN_WINDOW]
+    seen = {"the main window": control_table(main_window)}
+    assert press(find_one(main_window, "push button", "Információ"))
+    information = desktop.wait_until(lambda: windows(app).get("Információ"), 10,
+                                     "the information window")
+    seen["the information window"] = control_table(information)
+    usage = text_of(find_one(information, "text", "Információ"))
+    assert usage.startswith("A program használata:"), usage[:80]
+    assert press(find_one(main_window, "push button", "BX vírus ellen"))
+    dialog = desktop.wait_until(lambda: step_dialog(app, "2128"), 10, "the generation dialog")
+    seen["the main window during a step"] = control_table(main_window)
+    seen["the generation dialog"] = control_table(dialog)
+
+    wrong = []
+    for what, (window, expected) in CONTROLS.items():
+        if seen[what] != expected:
+            wrong.append("%s (%r):\n  read     %s\n  expected %s" % (what, window, seen[what],
+                                                                     expected))
+    assert not wrong, "\n".join(wrong)
+
+
+def error_box(desktop):
+    """With no sound server the first step shows the box, and the main window
+    takes the keyboard again once it is gone."""
+    app = start(desktop, sound=False, window_manager=True,
+                extra_env={"PULSE_SERVER": "unix:/nonexistent", "SDL_AUDIODRIVER": "pulseaudio"})
+    desktop.listen("window:activate", "object:state-changed:focused")
+    main_window = windows(app)[MAIN_WINDOW]
+    desktop.wait_until(lambda: "active" in states(main_window), 10, "the main window active")
+    had_keyboard = [node.get_name() for node in find(main_window) if "focused" in states(node)]
+    assert len(had_keyboard) == 1, "the keyboard in the main window: %s" % had_keyboard
+    since = len(desktop.events())
+    assert press(find_one(main_window, "push button", "BX vírus ellen"))
+    text = "BASS.dll nem töltődött be!\n(error code: 4)"
+
+    def box():
+        for window in windows(app).values():
+            if window.get_role_name() in ("alert", "dialog") and find(window, "label", text):
+                return window
+        return None
+
+    found = desktop.wait_until(box, 10, "the box %r" % text)
+    print("the box: %s %r, its text %r" % (found.get_role_name(), found.get_name(), text))
+    assert found.get_role_name() == "alert", found.get_role_name()
+    assert DIALOG not in windows(app), "a step began"
+    desktop.wait_for_event(since, "window:activate of the box", type="window:activate",
+                           role="alert")
+    desktop.wait_for_event(since, "the keyboard on OK", type="object:state-changed:focused",
+                           role="push button", name="OK", detail1=1)
+    since = len(desktop.events())
+    assert press(find_one(found, "push button", "OK"))
+    desktop.wait_until(lambda: len(windows(app)) == 1, 10, "the box to go")
+    desktop.wait_for_event(since, "window:activate of the main window", type="window:activate",
+                           name=MAIN_WINDOW)
+    desktop.wait_for_event(since, "the keyboard back on %s" % had_keyboard,
+                           type="object:state-changed:focused", name=had_keyboard[0], detail1=1)
+    assert label_names(main_window) == ["", ""], label_names(main_window)
+    assert "sensitive" in states(find_one(main_window, "push button", "BX vírus ellen"))
+    quit_program(desktop, app)
+
+
+def blocked_during_step(desktop):
+    """While a step runs, every action a screen reader had found on the main
+    window's controls before the step is refused and changes nothing; the
+    step runs on, and ends as usual."""
+    app = start(desktop)
+    main_window = windows(app)[MAIN_WINDOW]
+    # The actions as a screen reader read them before the step, by index;
+    # "Kilépés" last, as it would end the program.
+    offered = []
+    for node in find(main_window):
+        if actions(node):
+            offered.append((node, "%s %r" % (node.get_role_name(), node.get_name()),
+                            actions(node)))
+    offered.sort(key=lambda entry: "Kilépés" in entry[1])
+    assert len(offered) == 7, "actions found before the step: %s" % [
+        (what, names) for _, what, names in offered]
+    assert press(find_one(main_window, "push button", "BX vírus ellen"))
+    dialog = desktop.wait_until(lambda: step_dialog(app, "2128"), 10, "the generation dialog")
+    stream = desktop.wait_until(desktop.streams, 10, "the sound of the step")
+
+    accepted = []
+    for node, what, names in offered:
+        for index, name in enumerate(names):
+            try:
+                if node.do_action(index):
+                    accepted.append("%s of %s" % (name, what))
+            except Exception:
+                pass  # refused
+    # A pressed button clicks a moment later.
+    desktop.settle(1.0)
+
+    changed = []
+    expectations = [
+        ("the program runs", lambda: desktop.program.poll() is None),
+        ("the dialog stays", lambda: step_dialog(app, "2128") is not None),
+        ("no other window shows", lambda: sorted(windows(app)) == sorted([MAIN_WINDOW, DIALOG])),
+        ('"Aktuális: 2128HZ" stays', lambda: label_names(main_window) == ["", "Aktuális: 2128HZ"]),
+        ("the progress stays", lambda: value_of(find_one(main_window, "progress bar")) == 50),
+        ('"Négyszög" stays chosen', lambda: "checked" in states(
+            find_one(main_window, "radio button", "Négyszög"))),
+        ('"Szinusz" stays unchosen', lambda: "checked" not in states(
+            find_one(main_window, "radio button", "Szinusz"))),
+        ("the keyboard stays on Leállítás", lambda: "focused" in states(
+            find_one(dialog, "push button", "Leállítás"))),
+        ("the step's sound plays on", lambda: desktop.streams() == stream),
+    ]
+    for what, holds in expectations:
+        try:
+            if not holds():
+                changed.append(what)
+        except Exception as Error:
+            changed.append("%s (%s)" % (what, Error))
+    assert not changed, "not so after the actions: %s (accepted: %s)" % (changed, accepted)
+    # Qt's accessibility bridge offers Increase and Decrease on any control
+    # with a value and reports them done, enabled or not; the progress bar's
+    # value stays. The toolkit is to refuse them on a blocked window.
+    value_actions = [a for a in accepted if a.startswith(("Increase of", "Decrease of"))]
+    assert accepted == value_actions, "accepted: %s" % accepted
+    with desktop.known_fault("the progress bar takes Increase and Decrease during a step"):
+        assert not value_actions, "accepted: %s" % value_actions
+
+    for frequency in ("2128", "3713"):
+        press_stop(desktop, app, desktop.wait_until(lambda: step_dialog(app, frequency), 10,
+                                                    "the dialog of %s HZ" % frequency))
+    desktop.wait_until(lambda: label_names(main_window) == ["", "Vége"], 10, '"Vége"')
+    quit_program(desktop, app)
+
+
+CASES = {
+    "controls": controls,
+    "error_box": error_box,
+    "blocked_during_step": blocked_during_step,
+}
+
+if __name__ == "__main__":
+    raise SystemExit(main(CASES))
