@@ -186,11 +186,7 @@ TEST_P(VardenFreeSignal, PutsTheSavedVolumeBack) {
         execl(DRVARDEN_PROGRAM, "DrVardenFree", static_cast<char*>(nullptr));
         _exit(127);
     }
-    bool AtFull = false;
-    for (int Try = 0; Try < 200 && !AtFull; ++Try) {
-        std::this_thread::sleep_for(50ms);
-        AtFull = Server.SinkVolumes() == TVolumes{Full, Full};
-    }
+    const bool AtFull = WaitForFullVolume(Server);
     // Past the creation of the windows: the message loop runs. The user
     // then makes the second output the default.
     std::this_thread::sleep_for(300ms);

@@ -686,7 +686,7 @@ bool TPulseCapture::Start(std::string* Error, unsigned MaxSeconds) {
     Buffer.fragsize = 441 * 4;
     const std::string Monitor = FServer.MonitorName();
     pa_threaded_mainloop_lock(State.Loop);
-    // Made from a format rather than a sample specification: the client
+    // Made from a format rather than from sample parameters: the client
     // library then leaves the buffer sizes asked for here as they are, where
     // it would take a PULSE_LATENCY_MSEC of the test process's environment
     // (the sound layers ask for 400 ms through it) for the recording too.
