@@ -274,6 +274,8 @@ void CentredWithItsLeftEdgeKept() {
     EXPECT_EQ(Label->Left(), 104);
 }
 
+// Wrapped, with a vertical bar only where the desktop's face makes the lines
+// taller than the box.
 void ReadOnlyWrappedWithoutScrollBars() {
     TMemo* Memo = Form2->Memo1;
     EXPECT_TRUE(Memo->ReadOnly());
@@ -282,7 +284,7 @@ void ReadOnlyWrappedWithoutScrollBars() {
     auto* W = static_cast<QPlainTextEdit*>(Memo->Widget());
     EXPECT_TRUE(W->isReadOnly());
     EXPECT_EQ(W->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    EXPECT_EQ(W->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(W->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     EXPECT_EQ(W->lineWrapMode(), QPlainTextEdit::WidgetWidth);
 }
 

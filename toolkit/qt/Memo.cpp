@@ -17,6 +17,9 @@ QPlainTextEdit* Edit(QWidget* W) {
 TMemo::TMemo(TComponent* AOwner) : TControl(AOwner) {
     auto* W = new QPlainTextEdit;
     W->setTabChangesFocus(true);
+    // The text a pixel in from the frame, as in the window system's own
+    // edit boxes, not the four the document has by default.
+    W->document()->setDocumentMargin(1);
     SetWidget(W, true);
     SetWordWrap(FWordWrap);
     SetScrollBars(FScrollBars);
@@ -61,7 +64,11 @@ void TMemo::SetScrollBars(TScrollStyle Value) {
     const bool Horizontal = Value == ssHorizontal || Value == ssBoth;
     const bool Vertical = Value == ssVertical || Value == ssBoth;
     W->setHorizontalScrollBarPolicy(Horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    W->setVerticalScrollBarPolicy(Vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    // A box designed without a vertical bar still gets one when its lines do
+    // not fit: the desktop's face may be taller than the one it was laid out
+    // for, and a line below the box's end could not be read otherwise. (Wider
+    // lines wrap; unwrapped ones are reached by the keyboard.)
+    W->setVerticalScrollBarPolicy(Vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
 }
 
 void TMemo::SelectAll() {
