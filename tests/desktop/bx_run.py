@@ -25,15 +25,9 @@ def focus_comes_to_the_dialog(desktop):
                                name="Leállítás", detail1=1)
 
     def check(step, dialog, since):
-        if step == 0:
-            heard(dialog, since)
-            return
-        # On X11 the dialog shown again at once for the next step is not
-        # activated, with or without a window manager and however the step
-        # before ended: the keyboard still reaches "Leállítás", but nothing
-        # tells a screen reader. On Wayland it is.
-        with desktop.known_fault("the dialog of step %d is not activated" % (step + 1)):
-            heard(dialog, since)
+        # Every step: the dialog is hidden and shown again at once for the
+        # next one, which on X11 once left it unannounced.
+        heard(dialog, since)
 
     return check
 

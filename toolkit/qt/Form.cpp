@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QShowEvent>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -254,6 +255,28 @@ void TForm::SetModalResult(int Value) {
         FModalLoop->exit(0);
 }
 
+namespace {
+
+// A dialog hidden and shown again at once (the next step's) can be left
+// with the window system's keyboard focus but not active to the
+// application: the focus never left it as far as the application heard, so
+// no activation followed, and neither the dialog's focused button nor
+// assistive technology was told. Such a window is made the active one.
+void SettleActivation(QWidget* W) {
+    for (const int Ms : {50, 300})
+        QTimer::singleShot(Ms, W, [W] {
+            if (!W->isVisible() || QApplication::activeWindow() != nullptr ||
+                QGuiApplication::focusWindow() != W->windowHandle())
+                return;
+            QT_WARNING_PUSH
+            QT_WARNING_DISABLE_DEPRECATED
+            QApplication::setActiveWindow(W);
+            QT_WARNING_POP
+        });
+}
+
+} // namespace
+
 int TForm::ShowModal() {
     if (IsModal() || ApplicationTerminated())
         return mrCancel;
@@ -292,6 +315,7 @@ int TForm::ShowModal() {
     // however it ends.
     std::optional<TModalScope> Blocking(std::in_place, W);
     Show();
+    SettleActivation(W);
     while (FModalResult == mrNone) {
         if (ApplicationTerminated()) {
             FModalResult = mrCancel;
