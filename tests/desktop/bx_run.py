@@ -99,10 +99,15 @@ def run_case(display, end_steps, check_step=None):
         display(desktop)
         desktop.start_program()
         app = desktop.application()
-        desktop.listen("window:activate", "object:state-changed:focused")
+        desktop.listen("window:activate", "object:state-changed:focused",
+                       "object:text-changed:insert")
         steps = iter(end_steps)
         check = check_step(desktop) if check_step is not None else None
         run_bx(desktop, app, lambda *step: next(steps)(*step), check)
+        # What changes in the main window reaches a screen reader as text.
+        for text in ["Aktuális: 2128HZ", "Aktuális: 3713HZ", "Vége"]:
+            desktop.wait_for_event(0, "the text %r told" % text, type="object:text-changed:insert",
+                                   role="label", name=text)
         for event in desktop.events():
             print("heard: %s %s %r %s" % event)
         quit_program(desktop, app)

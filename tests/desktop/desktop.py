@@ -418,7 +418,13 @@ def control_table(window):
 
 
 def label_names(window):
-    return sorted(node.get_name() for node in find(window, "label"))
+    """The labels' names; a screen reader reads the same through each label's
+    text."""
+    labels = find(window, "label")
+    for node in labels:
+        assert "Text" in node.get_interfaces(), "the label %r has no text" % node.get_name()
+        assert text_of(node) == node.get_name(), (text_of(node), node.get_name())
+    return sorted(node.get_name() for node in labels)
 
 
 def step_dialog(app, frequency):

@@ -6,6 +6,7 @@
 #include "Button.h"
 #include "Form.h"
 #include "GuiTestSupport.h"
+#include "Label.h"
 #include "MessageBox.h"
 #include "RadioGroup.h"
 #include "TerminationSignals.h"
@@ -691,6 +692,28 @@ TEST_F(ToolkitTest, RadioGroupIndexFollowsTheUserAndReadsOnAnyThread) {
             EXPECT_EQ(Buttons[I]->isChecked(), I == Step.Expected) << Step.What;
     }
     EXPECT_EQ(Clicks, 2);
+}
+
+// A label is static text to assistive technology, whose text can be read
+// through the text interface (a screen reader's review commands, braille),
+// not only a name. (Its changes are told through the accessibility bus: the
+// desktop tests hear them.)
+TEST_F(ToolkitTest, LabelIsStaticTextWhoseTextIsRead) {
+    auto* Label = new TLabel(Main);
+    Label->SetParent(Main);
+    Label->SetCaption("Aktuális: 2128HZ");
+    QAccessibleInterface* Read = QAccessible::queryAccessibleInterface(Label->Widget());
+    ASSERT_NE(Read, nullptr);
+    EXPECT_EQ(Read->role(), QAccessible::StaticText);
+    EXPECT_EQ(Read->text(QAccessible::Name), QStringLiteral("Aktuális: 2128HZ"));
+    QAccessibleTextInterface* Text = Read->textInterface();
+    ASSERT_NE(Text, nullptr);
+    EXPECT_EQ(Text->text(0, Text->characterCount()), QStringLiteral("Aktuális: 2128HZ"));
+    EXPECT_TRUE(Read->state().readOnly);
+
+    Label->SetCaption("Vége");
+    EXPECT_EQ(Text->text(0, Text->characterCount()), QStringLiteral("Vége"));
+    EXPECT_EQ(Read->text(QAccessible::Name), QStringLiteral("Vége"));
 }
 
 } // namespace

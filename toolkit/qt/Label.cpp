@@ -2,9 +2,12 @@
 
 #include "QtConvert.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
+#include <mutex>
 
 class TLabelWidget final : public QLabel {
 public:
@@ -23,7 +26,63 @@ private:
     TLabel* FLabel;
 };
 
+namespace {
+
+// What assistive technology reads of a label: static text whose text it can
+// read (a screen reader's review commands, braille), not only a name, and
+// whose changes reach it as text changes.
+class TLabelAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit TLabelAccessible(QLabel* Label) : QAccessibleWidget(Label, QAccessible::StaticText) {}
+
+    void* interface_cast(QAccessible::InterfaceType Type) override {
+        if (Type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(Type);
+    }
+    QString text(QAccessible::Text Kind) const override {
+        if (Kind == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return Text();
+        return QAccessibleWidget::text(Kind);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State Result = QAccessibleWidget::state();
+        Result.readOnly = true;
+        return Result;
+    }
+
+    // Read-only text without a caret or selection.
+    QString text(int Start, int End) const override { return Text().mid(Start, End - Start); }
+    int characterCount() const override { return static_cast<int>(Text().size()); }
+    void selection(int, int* Start, int* End) const override { *Start = *End = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* Start, int* End) const override {
+        *Start = *End = 0;
+        return {};
+    }
+
+private:
+    QString Text() const { return static_cast<const QLabel*>(widget())->text(); }
+};
+
+QAccessibleInterface* LabelAccessible(const QString&, QObject* Object) {
+    auto* Label = dynamic_cast<TLabelWidget*>(Object);
+    return Label != nullptr ? new TLabelAccessible(Label) : nullptr;
+}
+
+} // namespace
+
 TLabel::TLabel(TComponent* AOwner) : TControl(AOwner) {
+    static std::once_flag FactoryInstalled;
+    std::call_once(FactoryInstalled, [] { QAccessible::installFactory(LabelAccessible); });
     auto* W = new TLabelWidget(this);
     W->setTextFormat(Qt::PlainText);
     W->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -33,8 +92,14 @@ TLabel::TLabel(TComponent* AOwner) : TControl(AOwner) {
 
 void TLabel::SetCaption(const std::string& Value) {
     FCaption = Value;
-    static_cast<QLabel*>(Widget())->setText(ToQString(Value));
-    Widget()->setAccessibleName(ToQString(Value));
+    auto* W = static_cast<QLabel*>(Widget());
+    const QString Old = W->text();
+    W->setText(ToQString(Value));
+    W->setAccessibleName(W->text());
+    if (QAccessible::isActive() && Old != W->text()) {
+        QAccessibleTextUpdateEvent Changed(W, 0, Old, W->text());
+        QAccessible::updateAccessibility(&Changed);
+    }
     AdjustBounds();
 }
 
