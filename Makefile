@@ -49,7 +49,7 @@ test-asan: deps
 # (CMakePresets.json): a discovered test whose binary was not
 # built is not listed under its label and would be passed over unseen.
 TSAN_TARGETS := test_pulse_fixture test_bass_sdl test_sound_end_to_end test_playsound \
-                test_tonegen_cli
+                test_tonegen_cli test_drvarden_play
 # A report does not stop the process: the test runs on, ends the programs it
 # started and its sound server, and the process then exits with status 66, so
 # the test fails with every report in its output. (Stopping at the first

@@ -17,31 +17,7 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-constexpr TProgramStep BasicProgram[] = {
-    {10000.0L, 10, "10000"},
-    {5000.0L, 20, "5000"},
-    {1800.0L, 30, "1800"},
-    {1500.0L, 40, "1500"},
-    {690.0L, 50, "690"},
-    {650.0L, 60, "650"},
-    {600.0L, 70, "600"},
-    {465.0L, 80, "465"},
-    // Two point one six five and two point zero zero eight hertz, as the
-    // windows show them. The oscillators advance by whole table entries, so
-    // both of these steps sound at about 2 Hz.
-    {2.165L, 90, "2.165"},
-    {2.008L, 100, "2.008"},
-};
-
-constexpr TProgramStep BxProgram[] = {
-    {2128.0L, 50, "2128"},
-    {3713.0L, 100, "3713"},
-};
-
-// Three minutes: the length of a step left to run out.
-constexpr unsigned StepInterval = 180000;
-
-constexpr DWORD OutputRate = 44100;
+constexpr DWORD OutputRate = ProgramRate;
 
 template <class TControlClass>
 TControlClass* Place(TForm* Form, int Left, int Top, int Width, int Height) {

@@ -17,6 +17,7 @@
 #include "Form.h"
 #include "Image.h"
 #include "Label.h"
+#include "Programs.h"
 #include "ProgressBar.h"
 #include "RadioGroup.h"
 #include "RenderStream.h"
@@ -25,15 +26,6 @@
 
 #include <cstdint>
 #include <string>
-
-// One step of a frequency program: the frequency written into
-// CurrentFrequency, the progress bar's position while it sounds, and the
-// frequency as the windows show it (before "HZ").
-struct TProgramStep {
-    long double Frequency;
-    int Progress;
-    const char* Text;
-};
 
 // What a program does after its last step besides the end texts.
 enum class TProgramEnd { KeepLibrary, FreeLibrary };

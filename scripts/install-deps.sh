@@ -18,6 +18,7 @@ qt6-base-dev
 qt6-wayland
 libsdl2-dev
 libpulse-dev
+libsndfile1-dev
 libjpeg-dev|libjpeg62-turbo-dev|libjpeg-turbo8-dev
 libgtest-dev
 libgmock-dev

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs the build into a fresh folder as `cmake --install` does for a user
-# and checks what lands there: the two commands, the desktop entry, the
+# and checks what lands there: the three programs, the desktop entry, the
 # icons, the AppStream metadata, the manual pages, the copyright and the
 # changelog, and nothing else of the build (no test or benchmark program);
 # then runs what was installed. The folder is removed at the end.
@@ -35,6 +35,7 @@ fail() {
 
 expected=$(LC_ALL=C sort <<EOF
 $BINDIR/DrVardenFree
+$BINDIR/drvarden
 $BINDIR/tonegen
 $DATADIR/applications/$APP_ID.desktop
 $DATADIR/icons/hicolor/32x32/apps/$APP_ID.png
@@ -42,6 +43,7 @@ $DATADIR/icons/hicolor/64x64/apps/$APP_ID.png
 $DATADIR/icons/hicolor/128x128/apps/$APP_ID.png
 $DATADIR/metainfo/$APP_ID.metainfo.xml
 $MANDIR/man1/DrVardenFree.1.gz
+$MANDIR/man1/drvarden.1.gz
 $MANDIR/man1/tonegen.1.gz
 $DOCDIR/changelog.gz
 $DOCDIR/copyright
@@ -96,7 +98,7 @@ metainfo_categories=$(sed -n 's|^ *<category>\(.*\)</category>$|\1;|p' "$metainf
 
 # The manual pages render without a warning from man or groff, and their
 # NAME line gives the whatis entry.
-for page in DrVardenFree tonegen; do
+for page in DrVardenFree tonegen drvarden; do
     file="$PREFIX/$MANDIR/man1/$page.1.gz"
     if command -v man >/dev/null; then
         warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$file" 2>&1 \
@@ -115,21 +117,25 @@ for page in DrVardenFree tonegen; do
 $warnings"
 done
 
-help=$("$PREFIX/$BINDIR/tonegen" --help) || fail "tonegen --help exited with status $?"
-case $help in
-Usage:*) ;;
-*) fail "tonegen --help prints no usage: $help" ;;
-esac
-# tonegen(1) is made from `tonegen --help` at build time: it names every
-# option the installed tonegen has, so it is not left over from an older
-# build. help2man writes each hyphen as \-.
-manual=$(gzip -dc "$PREFIX/$MANDIR/man1/tonegen.1.gz")
-options=$(printf '%s\n' "$help" | sed -n 's/^  \(--[a-z-]*\).*/\1/p')
-[ -n "$options" ] || fail "no option found in tonegen --help"
-for option in $options; do
-    printf '%s\n' "$manual" | grep -qF -- "$(printf '%s' "$option" | sed 's/-/\\-/g')" ||
-        fail "tonegen(1) does not name $option of tonegen --help"
+for command in tonegen drvarden; do
+    help=$("$PREFIX/$BINDIR/$command" --help) || fail "$command --help exited with status $?"
+    case $help in
+    Usage:*) ;;
+    *) fail "$command --help prints no usage: $help" ;;
+    esac
+    # Each command's manual page is made from its --help at build time: it
+    # names every option the installed command has, so it is not left over
+    # from an older build. help2man writes each hyphen as \-.
+    manual=$(gzip -dc "$PREFIX/$MANDIR/man1/$command.1.gz")
+    options=$(printf '%s\n' "$help" | sed -n 's/^  \(-h, \)\{0,1\}\(--[a-z-]*\).*/\2/p')
+    [ -n "$options" ] || fail "no option found in $command --help"
+    for option in $options; do
+        printf '%s\n' "$manual" | grep -qF -- "$(printf '%s' "$option" | sed 's/-/\\-/g')" ||
+            fail "$command(1) does not name $option of $command --help"
+    done
 done
+# The installed drvarden lists the programs without a sound server.
+"$PREFIX/$BINDIR/drvarden" list | grep -q '^bx: ' || fail "drvarden list does not list bx"
 
 # The program on Qt's offscreen platform with no sound server to reach, so
 # that it leaves the user's sound server and volume alone. SIGTERM ends it
@@ -148,4 +154,4 @@ status=0
 wait "$PID" || status=$?
 PID=
 [ "$status" -eq 0 ] || fail "DrVardenFree exited with status $status after SIGTERM"
-echo "installed tree, desktop entry, icons, metadata, manual pages, tonegen and DrVardenFree: ok"
+echo "installed tree, desktop entry, icons, metadata, manual pages, tonegen, drvarden and DrVardenFree: ok"

@@ -1,0 +1,11 @@
+// drvarden: the frequency programs from a shell (DrVardenCommand.h), on the
+// sound library over SDL2 audio and the sound server's device volume.
+#include "DrVardenCommand.h"
+#include "PulseVolume.h"
+#include "SdlOutput.h"
+
+int main(int argc, char** argv) {
+    // Before any thread starts.
+    SdlAudio::SetIdentity("drvarden", DRVARDEN_APP_ID);
+    return RunDrVarden(argc, argv, SetDeviceVolumeEnabled);
+}

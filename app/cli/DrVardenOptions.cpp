@@ -1,0 +1,180 @@
+#include "DrVardenOptions.h"
+
+#include "DDFS.h"
+#include "Diagnostics.h"
+#include "OptionValues.h"
+#include "Programs.h"
+
+#include <string_view>
+
+namespace DrVarden {
+
+namespace {
+
+using ToneGenCli::Fail;
+using ToneGenCli::Quoted;
+
+void SetWaveform(TRequest& R, const std::string& Option, const std::string& Value) {
+    if (Value == "square")
+        R.Waveform = DDFS::wfSquare;
+    else if (Value == "sine")
+        R.Waveform = DDFS::wfSine;
+    else
+        Fail(Option + ": " + Quoted(Value) + " is not square or sine");
+    R.HasWaveform = true;
+}
+
+void SetStepMs(TRequest& R, const std::string& Option, const std::string& Value) {
+    const long Ms = ToneGenCli::ParseInteger(Option, Value);
+    if (Ms < 1 || Ms > static_cast<long>(StepInterval))
+        Fail(Option + ": " + Value + " is not 1 to " + std::to_string(StepInterval));
+    R.StepMs = static_cast<unsigned>(Ms);
+    R.HasStepMs = true;
+}
+
+void SetHelp(TRequest& R, const std::string&, const std::string&) {
+    R.Help = true;
+}
+
+void SetVersion(TRequest& R, const std::string&, const std::string&) {
+    R.Version = true;
+}
+
+struct TOptionSpec {
+    const char* Name;      // "--waveform"
+    const char* Alias;     // another spelling, or null
+    const char* ValueName; // the value in the usage ("NAME"); null for none
+    const char* Help;      // its usage lines, one '\n' between two
+    void (*Apply)(TRequest& Request, const std::string& Option, const std::string& Value);
+};
+
+// In the order of the usage text.
+const TOptionSpec Options[] = {
+    {"--waveform", nullptr, "NAME", "square or sine (default square)", SetWaveform},
+    {"--step-ms", nullptr, "MS",
+     "the length of each step in milliseconds, 1 to 180000\n"
+     "(default 180000, three minutes); shorter steps are for\n"
+     "trying the sound out",
+     SetStepMs},
+    {"--help", "-h", nullptr, "show this help and exit", SetHelp},
+    {"--version", nullptr, nullptr, "show the version and exit", SetVersion},
+};
+
+const TOptionSpec* Find(std::string_view Name) {
+    for (const TOptionSpec& Spec : Options)
+        if (Name == Spec.Name || (Spec.Alias != nullptr && Name == Spec.Alias))
+            return &Spec;
+    return nullptr;
+}
+
+const char* const UsageHead = R"(Usage: drvarden list
+  or:  drvarden export PROGRAM [OPTION]... FILE
+  or:  drvarden play PROGRAM [OPTION]...
+List, export or play the two frequency programs of DrVardenFree: basic
+(ten steps) and bx (two steps), the window's two buttons. Each step sounds
+for three minutes, the square or sine wave of the oscillator bank at the
+step's frequency, and the next step goes on from the phase it left.
+
+Commands:
+  list                 show each program's steps: the frequency the window
+                       shows, the frequency set, the frequency that sounds
+                       (the oscillators advance by whole entries of a
+                       44099-entry table, so f Hz sounds at
+                       round(f) x 44100 / 44099 Hz), the step's length and
+                       the program's
+  export PROGRAM FILE  write the whole program from its start, 16-bit stereo
+                       at 44100 Hz, as the sound card receives it: a WAV
+                       file when FILE ends in .wav, FLAC when it ends in
+                       .flac. An existing FILE is replaced only once the new
+                       one is complete.
+  play PROGRAM         play the program step by step through the sound
+                       output, as the window's buttons do
+
+Options:
+)";
+
+const char* const UsageTail = R"(
+While play sounds, the output device is at full volume; its volume is put
+back when the command ends, also on Ctrl+C, SIGTERM or SIGHUP, which stop
+the sound at once.
+
+Exit status: 0 when done; 1 when no sound output could be opened or
+started; 2 for bad input (an unknown command, program or waveform, a value
+that is not a number, a file that cannot be written); 128 plus the signal's
+number when a signal stopped play.
+)";
+
+// An option and its value stand two blanks in; its help starts in this
+// column, on the same line when at least two blanks are left before it and
+// on the next line otherwise. help2man takes the layout as it is.
+constexpr std::size_t HelpColumn = 23;
+
+std::string MakeUsage() {
+    std::string Text = UsageHead;
+    for (const TOptionSpec& Spec : Options) {
+        std::string Line = "  ";
+        if (Spec.Alias != nullptr)
+            Line += std::string(Spec.Alias) + ", ";
+        Line += Spec.Name;
+        if (Spec.ValueName != nullptr)
+            Line += std::string(" ") + Spec.ValueName;
+        if (Line.size() + 2 <= HelpColumn)
+            Line.resize(HelpColumn, ' ');
+        else
+            Line += "\n" + std::string(HelpColumn, ' ');
+        Text += Line;
+        for (const char* C = Spec.Help; *C != '\0'; ++C) {
+            Text += *C;
+            if (*C == '\n')
+                Text.append(HelpColumn, ' ');
+        }
+        Text += '\n';
+    }
+    return Text + UsageTail;
+}
+
+} // namespace
+
+TRequest ReadRequest(int argc, char** argv) {
+    TRequest Request;
+    bool OptionsEnded = false;
+    for (int I = 1; I < argc; ++I) {
+        std::string Name = argv[I];
+        if (OptionsEnded || Name.empty() || Name[0] != '-' || Name == "-") {
+            Request.Operands.push_back(Name);
+            continue;
+        }
+        if (Name == "--") {
+            OptionsEnded = true;
+            continue;
+        }
+        std::string Value;
+        bool HasValue = false;
+        if (const auto Eq = Name.find('='); Name.rfind("--", 0) == 0 && Eq != std::string::npos) {
+            Value = Name.substr(Eq + 1);
+            Name.resize(Eq);
+            HasValue = true;
+        }
+        const TOptionSpec* Spec = Find(Name);
+        if (Spec == nullptr)
+            Fail("unknown option " + Quoted(argv[I]) + " (see drvarden --help)");
+        if (Spec->ValueName != nullptr) {
+            if (!HasValue) {
+                if (I + 1 >= argc)
+                    Fail(Name + " needs a value");
+                Value = argv[++I];
+            }
+        } else if (HasValue) {
+            Fail(Name + " takes no value");
+        }
+        Spec->Apply(Request, Spec->Name, Value);
+    }
+    return Request;
+}
+
+const std::string& UsageText() {
+    static const std::string Text = MakeUsage();
+    return Text;
+}
+
+} // namespace DrVarden

@@ -1,0 +1,118 @@
+// How long drvarden export takes for the basic program (ten steps of three
+// minutes, 30 minutes of 16-bit stereo at 44100 Hz), beside what the system's
+// own tools take for the same bytes:
+//
+//   WAV   the export (render, write, fsync, rename) against copying the
+//         exported file with cp and syncing the copy (sync FILE);
+//   FLAC  the export against the flac command encoding the exported WAV at
+//         its default level.
+//
+// Each figure is the median of the rounds; the files go to a fresh folder
+// under /var/tmp (or the folder given), which is removed at the end. The
+// targets: WAV export within 1.5 times cp and sync, FLAC export within
+// flac's time.
+//
+// Usage: bench_drvarden_export [--rounds N] [--folder DIR]
+#include "DDFS.h"
+#include "ProgramExport.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using TClock = std::chrono::steady_clock;
+
+double Seconds(const std::function<bool()>& Work) {
+    const auto Start = TClock::now();
+    if (!Work()) {
+        std::fprintf(stderr, "bench_drvarden_export: a measured step failed\n");
+        std::exit(1);
+    }
+    return std::chrono::duration<double>(TClock::now() - Start).count();
+}
+
+double Median(std::vector<double> Values) {
+    std::sort(Values.begin(), Values.end());
+    return Values[Values.size() / 2];
+}
+
+bool Shell(const std::string& Command) {
+    return std::system(Command.c_str()) == 0;
+}
+
+bool Export(const fs::path& File, std::uint8_t Waveform, DrVarden::TFileFormat Format) {
+    const std::string Error =
+        DrVarden::ExportProgram(File.string(), {BasicProgram, Waveform, StepFrames, Format});
+    if (!Error.empty())
+        std::fprintf(stderr, "export: %s\n", Error.c_str());
+    return Error.empty();
+}
+
+void Report(const char* What, double Ours, double Theirs, const char* TheirName, double Target) {
+    const double Ratio = Ours / Theirs;
+    std::printf("%-22s %8.2f s   %-16s %8.2f s   ratio %5.2f  (target <= %.2f: %s)\n", What, Ours,
+                TheirName, Theirs, Ratio, Target, Ratio <= Target ? "met" : "NOT met");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int Rounds = 3;
+    std::string Base = "/var/tmp";
+    for (int I = 1; I + 1 < argc; I += 2) {
+        if (std::strcmp(argv[I], "--rounds") == 0)
+            Rounds = std::max(1, std::atoi(argv[I + 1]));
+        else if (std::strcmp(argv[I], "--folder") == 0)
+            Base = argv[I + 1];
+    }
+    std::string Template = Base + "/drvarden-bench-XXXXXX";
+    if (mkdtemp(Template.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const fs::path Folder = Template;
+    const fs::path Wav = Folder / "basic.wav";
+    const fs::path Copy = Folder / "copy.wav";
+    const fs::path Flac = Folder / "basic.flac";
+    const fs::path ByFlac = Folder / "byflac.flac";
+
+    std::printf("basic program, %zu steps of %llu frames: %.0f MB as WAV; %d rounds, medians\n",
+                std::size(BasicProgram), static_cast<unsigned long long>(StepFrames),
+                (44.0 + 4.0 * StepFrames * std::size(BasicProgram)) / 1e6, Rounds);
+    for (const auto& [Name, Waveform] :
+         {std::pair{"square", DDFS::wfSquare}, std::pair{"sine", DDFS::wfSine}}) {
+        std::vector<double> WavExport, CopySync, FlacExport, FlacCommand;
+        for (int R = 0; R < Rounds; ++R) {
+            WavExport.push_back(
+                Seconds([&] { return Export(Wav, Waveform, DrVarden::TFileFormat::Wav); }));
+            CopySync.push_back(Seconds([&] {
+                return Shell("cp '" + Wav.string() + "' '" + Copy.string() + "' && sync '" +
+                             Copy.string() + "'");
+            }));
+            fs::remove(Copy);
+            FlacExport.push_back(
+                Seconds([&] { return Export(Flac, Waveform, DrVarden::TFileFormat::Flac); }));
+            FlacCommand.push_back(Seconds([&] {
+                return Shell("flac -s -f -o '" + ByFlac.string() + "' '" + Wav.string() + "'");
+            }));
+        }
+        std::printf("%s: FLAC %.1f MB by the export, %.1f MB by flac\n", Name,
+                    static_cast<double>(fs::file_size(Flac)) / 1e6,
+                    static_cast<double>(fs::file_size(ByFlac)) / 1e6);
+        Report((std::string(Name) + " WAV export").c_str(), Median(WavExport), Median(CopySync),
+               "cp + sync", 1.5);
+        Report((std::string(Name) + " FLAC export").c_str(), Median(FlacExport),
+               Median(FlacCommand), "flac (level 5)", 1.0);
+    }
+    fs::remove_all(Folder);
+    return 0;
+}
