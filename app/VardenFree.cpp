@@ -51,6 +51,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
     TJpegPicture Picture;
     if (DecodeJpeg(MainPictureJpeg, MainPictureJpegSize, Picture))
         Image1->SetPicture(Picture.Width, Picture.Height, Picture.Rgb.data());
+    Image1->SetHint("Oszcilloszkóp: szinusz és négyszög jel");
 
     Button3 = Place<TButton>(this, 368, 168, 75, 25);
     Button3->SetCaption("Információ");

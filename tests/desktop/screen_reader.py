@@ -15,7 +15,7 @@ def main_window_controls(current):
         ("frame", MAIN_WINDOW),
         ("label", ""),  # "Vége" once a program has run
         ("progress bar", "Előrehaladás"),
-        ("filler", ""),  # the picture, which a screen reader passes over
+        ("image", "Oszcilloszkóp: szinusz és négyszög jel"),  # the picture, in words
         ("push button", "Információ"),
         ("push button", "Kilépés"),
         ("push button", "BX vírus ellen"),

@@ -6,6 +6,7 @@
 #include "Control.h"
 
 #include <cstdint>
+#include <string>
 
 class TImage : public TControl {
 public:
@@ -17,4 +18,13 @@ public:
     void ClearPicture();
     int PictureWidth() const;
     int PictureHeight() const;
+
+    // What the picture shows, in words: the name assistive technology reads
+    // for it (it is never shown as a tip). Without one the picture is
+    // decoration, and assistive technology is told so.
+    const std::string& Hint() const { return FHint; }
+    void SetHint(const std::string& Value);
+
+private:
+    std::string FHint;
 };
