@@ -31,14 +31,14 @@ run: build
 	./$(BUILD)/bin/DrVardenFree
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+	./scripts/run-tests.sh $(BUILD) -j$(JOBS)
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRVARDEN_SANITIZE=ON -DDRVARDEN_BUILD_BENCH=OFF $(CMAKE_COMMON)
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
-	    ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
+	    ./scripts/run-tests.sh $(ASAN_BUILD) -j$(JOBS)
 
 # The tests that play sound or run the sound threads against the main thread
 # (CTest label "sound") under ThreadSanitizer. Only their programs are built:
@@ -61,7 +61,7 @@ test-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRVARDEN_SANITIZE_THREAD=ON -DDRVARDEN_BUILD_BENCH=OFF $(CMAKE_COMMON)
 	cmake --build $(TSAN_BUILD) -j$(JOBS) --target $(TSAN_TARGETS)
 	TSAN_OPTIONS="$(TSAN_OPTIONS_TEST)" \
-	    ctest --test-dir $(TSAN_BUILD) -L sound --output-on-failure -j$(JOBS)
+	    ./scripts/run-tests.sh $(TSAN_BUILD) -L sound -j$(JOBS)
 
 bench: build
 	@for b in $(BUILD)/bin/bench_*; do echo "== $$b"; $$b; done

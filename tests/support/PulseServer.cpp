@@ -320,10 +320,16 @@ bool TPulseServer::StartPipeWire(std::string& Message) {
         return false;
     }
     // The graph at the rate the tests play, so that a stream reaches the
-    // monitor unchanged.
+    // monitor unchanged; and in periods of 2048 frames whatever the clients
+    // ask for. Left to the recorder's 10 ms, the graph woke every 256 frames,
+    // and on a busy machine without realtime scheduling (as the tests run)
+    // a late cycle now and then put a period of silence into the sink, for
+    // a plain PulseAudio client and a PipeWire one alike. A desktop's graph
+    // runs at its sound card's period with realtime priority.
     std::ofstream(Config + "/pipewire/pipewire.conf.d/rate.conf")
         << "context.properties = { default.clock.rate = 44100 "
-           "default.clock.allowed-rates = [ 44100 ] }\n";
+           "default.clock.allowed-rates = [ 44100 ] default.clock.quantum = 2048 "
+           "default.clock.min-quantum = 2048 }\n";
     std::ofstream(FFolder + "/start.sh")
         << "pipewire &\n"
            "i=0\n"
