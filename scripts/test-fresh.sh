@@ -28,7 +28,7 @@ esac
 BASE_ONLY=${2:-}
 
 if [ "$(id -u)" -ne 0 ]; then
-    exec sudo --preserve-env=FRESH_CACHE,FRESH_WORK,FRESH_MIRROR,CI,DRVARDEN_WERROR "$0" "$@"
+    exec sudo --preserve-env=FRESH_CACHE,FRESH_WORK,FRESH_MIRROR,FRESH_AFTER,CI,DRVARDEN_WERROR "$0" "$@"
 fi
 
 HERE=$(cd "$(dirname "$0")/.." && pwd)
@@ -139,6 +139,18 @@ if [ $status -eq 0 ]; then
         test -x /usr/bin/DrVardenFree && /usr/bin/tonegen --help >/dev/null &&
         echo "installed package: programs present, tonegen --help answers"' >>"$LOG" 2>&1 ||
         status=$?
+fi
+
+# A further command in the same root once all that passed, when asked for
+# (FRESH_AFTER, run in the clone): a measurement on that system's own
+# libraries and servers. What it leaves in /root/out is copied to
+# $WORK/$DIST-out.
+if [ $status -eq 0 ] && [ -n "${FRESH_AFTER:-}" ]; then
+    mkdir -p "$ROOT/root/out"
+    echo "== $DIST: $FRESH_AFTER" >>"$LOG"
+    in_root "cd /root/project && $FRESH_AFTER" >>"$LOG" 2>&1 || status=$?
+    rm -rf "$WORK/$DIST-out"
+    cp -r "$ROOT/root/out" "$WORK/$DIST-out"
 fi
 
 echo "== $DIST: $(in_root '. /etc/os-release; echo $PRETTY_NAME'), $(in_root 'g++ --version | head -1' 2>/dev/null || echo 'no g++')"
