@@ -99,6 +99,16 @@ void TLabel::SetCaption(const std::string& Value) {
     if (QAccessible::isActive() && Old != W->text()) {
         QAccessibleTextUpdateEvent Changed(W, 0, Old, W->text());
         QAccessible::updateAccessibility(&Changed);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        // A label on the screen that comes to say something is spoken
+        // without the reader having to look (Qt 6.8 and later; Qt 6.4 has
+        // no such event). One set while its window is hidden is read with
+        // the window.
+        if (W->isVisible() && !W->text().isEmpty()) {
+            QAccessibleAnnouncementEvent Said(W, W->text());
+            QAccessible::updateAccessibility(&Said);
+        }
+#endif
     }
     AdjustBounds();
 }
