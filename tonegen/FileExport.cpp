@@ -25,6 +25,10 @@ bool WriteAll(int Fd, const void* Data, std::size_t Size) {
     return true;
 }
 
+} // namespace
+
+namespace FilePaths {
+
 std::string DirectoryOf(const std::string& Path) {
     const auto Slash = Path.find_last_of('/');
     if (Slash == std::string::npos)
@@ -39,8 +43,6 @@ std::string BaseOf(const std::string& Path) {
     return Slash == std::string::npos ? Path : Path.substr(Slash + 1);
 }
 
-// The path that writing through FileName would reach: symbolic links are
-// followed to their final target, which may not exist yet.
 std::string FollowLinks(std::string Path) {
     for (int Depth = 0; Depth < 40; ++Depth) {
         struct stat St {};
@@ -56,7 +58,7 @@ std::string FollowLinks(std::string Path) {
     return Path;
 }
 
-} // namespace
+} // namespace FilePaths
 
 bool WriteFileReplacing(const std::string& FileName, const void* Data, std::size_t Size) {
     if (FileName.empty())
@@ -75,7 +77,7 @@ bool WriteFileReplacing(const std::string& FileName, const void* Data, std::size
         return (::close(Fd) == 0) && Written;
     }
 
-    const std::string Target = FollowLinks(FileName);
+    const std::string Target = FilePaths::FollowLinks(FileName);
     if (Exists) {
         // Renaming over a file needs only the folder's permission, not the
         // file's, so a write-protected file would be replaced. Export may
@@ -89,7 +91,8 @@ bool WriteFileReplacing(const std::string& FileName, const void* Data, std::size
     // The temporary name hides the file (leading dot) and keeps within the
     // length a directory entry may have.
     static std::atomic<unsigned> Counter{0};
-    const std::string Prefix = DirectoryOf(Target) + "/." + BaseOf(Target).substr(0, 200) + ".tmp" +
+    const std::string Prefix = FilePaths::DirectoryOf(Target) + "/." +
+                               FilePaths::BaseOf(Target).substr(0, 200) + ".tmp" +
                                std::to_string(::getpid()) + "-";
     std::string Temporary;
     int Fd = -1;

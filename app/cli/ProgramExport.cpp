@@ -1,6 +1,8 @@
 #include "ProgramExport.h"
 
 #include "DDFS.h"
+#include "FileExport.h"
+#include "FixedWaveform.h"
 #include "RenderStream.h"
 
 #include <algorithm>
@@ -27,15 +29,6 @@ constexpr std::uint32_t ChunkFrames = 1u << 18;
 // The canonical header of a 16-bit PCM WAV file, which libsndfile writes.
 constexpr std::uint64_t WavHeaderSize = 44;
 
-class TFixedWaveform : public TWaveformSource {
-public:
-    explicit TFixedWaveform(std::uint8_t Waveform) : FWaveform(Waveform) {}
-    std::uint8_t SelectedWaveform() const override { return FWaveform; }
-
-private:
-    std::uint8_t FWaveform;
-};
-
 // WaveformSource for the time of an export.
 class TWaveformScope {
 public:
@@ -50,36 +43,9 @@ private:
     TWaveformSource* FSaved;
 };
 
-std::string DirectoryOf(const std::string& Path) {
-    const auto Slash = Path.find_last_of('/');
-    if (Slash == std::string::npos)
-        return ".";
-    if (Slash == 0)
-        return "/";
-    return Path.substr(0, Slash);
-}
-
-std::string BaseOf(const std::string& Path) {
-    const auto Slash = Path.find_last_of('/');
-    return Slash == std::string::npos ? Path : Path.substr(Slash + 1);
-}
-
-// The path that writing through Path would reach: symbolic links followed
-// to their final target, which may not exist yet.
-std::string FollowLinks(std::string Path) {
-    for (int Depth = 0; Depth < 40; ++Depth) {
-        struct stat St {};
-        if (::lstat(Path.c_str(), &St) != 0 || !S_ISLNK(St.st_mode))
-            return Path;
-        std::string Link(static_cast<std::size_t>(St.st_size > 0 ? St.st_size : 255) + 1, '\0');
-        const ssize_t Length = ::readlink(Path.c_str(), Link.data(), Link.size());
-        if (Length <= 0 || static_cast<std::size_t>(Length) >= Link.size())
-            return Path;
-        Link.resize(static_cast<std::size_t>(Length));
-        Path = Link.front() == '/' ? Link : DirectoryOf(Path) + "/" + Link;
-    }
-    return Path;
-}
+using FilePaths::BaseOf;
+using FilePaths::DirectoryOf;
+using FilePaths::FollowLinks;
 
 std::string SystemError(int Error) {
     return std::strerror(Error);

@@ -2,6 +2,7 @@
 
 #include "Bass.h"
 #include "DDFS.h"
+#include "FixedWaveform.h"
 #include "Progress.h"
 #include "RenderStream.h"
 
@@ -19,15 +20,6 @@ using TClock = std::chrono::steady_clock;
 // The oscillator channels RenderStream reads (left, right).
 constexpr std::uint8_t LeftChannel = 1;
 constexpr std::uint8_t RightChannel = 9;
-
-class TFixedWaveform : public TWaveformSource {
-public:
-    explicit TFixedWaveform(std::uint8_t Waveform) : FWaveform(Waveform) {}
-    std::uint8_t SelectedWaveform() const override { return FWaveform; }
-
-private:
-    std::uint8_t FWaveform;
-};
 
 // The frames a step has left to sound. Set by the main thread while no
 // stream exists, then read and counted down on the audio thread only.
