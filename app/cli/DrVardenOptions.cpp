@@ -2,6 +2,7 @@
 
 #include "DDFS.h"
 #include "Diagnostics.h"
+#include "HelpText.h"
 #include "OptionValues.h"
 #include "Programs.h"
 
@@ -109,6 +110,8 @@ number when a signal stopped play.
 // on the next line otherwise. help2man takes the layout as it is.
 constexpr std::size_t HelpColumn = 23;
 
+using ToneGenCli::AppendHelpEntry;
+
 std::string MakeUsage() {
     std::string Text = UsageHead;
     for (const TOptionSpec& Spec : Options) {
@@ -118,17 +121,7 @@ std::string MakeUsage() {
         Line += Spec.Name;
         if (Spec.ValueName != nullptr)
             Line += std::string(" ") + Spec.ValueName;
-        if (Line.size() + 2 <= HelpColumn)
-            Line.resize(HelpColumn, ' ');
-        else
-            Line += "\n" + std::string(HelpColumn, ' ');
-        Text += Line;
-        for (const char* C = Spec.Help; *C != '\0'; ++C) {
-            Text += *C;
-            if (*C == '\n')
-                Text.append(HelpColumn, ' ');
-        }
-        Text += '\n';
+        AppendHelpEntry(Text, Line, Spec.Help, HelpColumn);
     }
     return Text + UsageTail;
 }

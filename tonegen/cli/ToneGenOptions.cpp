@@ -1,6 +1,7 @@
 #include "ToneGenOptions.h"
 
 #include "Diagnostics.h"
+#include "HelpText.h"
 #include "OptionValues.h"
 
 #include <iterator>
@@ -249,17 +250,7 @@ std::string MakeUsage() {
         std::string Line = std::string("  ") + Spec.Name;
         if (Spec.ValueName != nullptr)
             Line += std::string(" ") + Spec.ValueName;
-        if (Line.size() + 2 <= HelpColumn)
-            Line.resize(HelpColumn, ' ');
-        else
-            Line += "\n" + std::string(HelpColumn, ' ');
-        Text += Line;
-        for (const char* C = Spec.Help; *C != '\0'; ++C) {
-            Text += *C;
-            if (*C == '\n')
-                Text.append(HelpColumn, ' ');
-        }
-        Text += '\n';
+        AppendHelpEntry(Text, Line, Spec.Help, HelpColumn);
     }
     return Text + UsageTail;
 }
