@@ -592,8 +592,15 @@ TEST_P(CliDriverTest, LoopsAsAStreamThatSaysWhoItIs) {
     if (Driver == "pipewire" && Server.Kind() != TestSupport::TServerKind::PipeWire)
         GTEST_SKIP() << "SDL's PipeWire driver needs a PipeWire server";
     WhileItLoops(Server, {"SDL_AUDIODRIVER=" + Driver}, [&] {
+        // A stream of PipeWire's own is listed a moment before its
+        // properties are (seen under ThreadSanitizer's slowness).
         std::string Inputs;
-        ASSERT_TRUE(Server.Pactl("list sink-inputs", &Inputs));
+        for (int Try = 0; Try < 100; ++Try) {
+            ASSERT_TRUE(Server.Pactl("list sink-inputs", &Inputs));
+            if (Inputs.find("media.role") != std::string::npos)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
         EXPECT_NE(Inputs.find("tonegen\""), std::string::npos) << Inputs;
         EXPECT_NE(Inputs.find("application.icon_name = \"hu.drvarden.DrVardenFree\""),
                   std::string::npos)
