@@ -39,6 +39,7 @@ at-spi2-core
 xvfb
 x11-apps
 xdotool
+x11-utils
 openbox
 weston
 fonts-dejavu-core

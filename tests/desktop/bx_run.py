@@ -10,7 +10,8 @@ Xvfb has one.
 
 import re
 
-from desktop import DIALOG, MAIN_WINDOW, main, press_stop, quit_program, require, run_bx
+from desktop import (DIALOG, MAIN_WINDOW, main, press_stop, qt_at_least, quit_program, require,
+                     run_bx)
 
 
 def focus_comes_to_the_dialog(desktop):
@@ -100,7 +101,7 @@ def run_case(display, end_steps, check_step=None):
         desktop.start_program()
         app = desktop.application()
         desktop.listen("window:activate", "object:state-changed:focused",
-                       "object:text-changed:insert")
+                       "object:text-changed:insert", "object:announcement")
         steps = iter(end_steps)
         check = check_step(desktop) if check_step is not None else None
         run_bx(desktop, app, lambda *step: next(steps)(*step), check)
@@ -108,6 +109,11 @@ def run_case(display, end_steps, check_step=None):
         for text in ["Aktuális: 2128HZ", "Aktuális: 3713HZ", "Vége"]:
             desktop.wait_for_event(0, "the text %r told" % text, type="object:text-changed:insert",
                                    role="label", name=text)
+            # Qt 6.8 and later also announce it, which a screen reader speaks
+            # at once (Qt 6.4 has no announcements).
+            if qt_at_least(6, 8):
+                desktop.wait_for_event(0, "the text %r announced" % text,
+                                       type="object:announcement", role="label", name=text)
         for event in desktop.events():
             print("heard: %s %s %r %s" % event)
         quit_program(desktop, app)

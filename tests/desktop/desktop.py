@@ -297,7 +297,7 @@ class Desktop:
         def record(event):
             # Read now: the source may change or go soon after.
             try:
-                role, name = event.source.get_role_name(), event.source.get_name()
+                role, name = role_of(event.source), event.source.get_name()
             except Exception:
                 role, name = None, None
             self._events.append((event.type, role, name, event.detail1))
@@ -331,6 +331,18 @@ class Desktop:
 
 
 # -- the tree -----------------------------------------------------------------
+# Newer AT-SPI libraries name some roles differently (at-spi2-core in Debian
+# 13 says "button" where Debian 12's says "push button"); the cases use the
+# older names.
+_ROLE_NAMES = {"button": "push button"}
+
+
+def role_of(node):
+    """The role's name as the cases spell it."""
+    name = node.get_role_name()
+    return _ROLE_NAMES.get(name, name)
+
+
 def children(node):
     return [c for c in (node.get_child_at_index(i) for i in range(node.get_child_count()))
             if c is not None]
@@ -355,7 +367,7 @@ def find(root, role=None, name=None, showing=True):
     found = []
     for node in walk(root):
         try:
-            if (role is None or node.get_role_name() == role) and \
+            if (role is None or role_of(node) == role) and \
                     (name is None or node.get_name() == name) and \
                     (not showing or "showing" in states(node)):
                 found.append(node)
@@ -405,15 +417,18 @@ def value_of(node):
 def text_of(node):
     if "Text" not in node.get_interfaces():
         return ""
-    return node.get_text(0, node.get_character_count())
+    # Through the interface's own class: newer libatspi gives Accessible a
+    # get_text of its own that takes no range.
+    Text = atspi().Text
+    return Text.get_text(node, 0, Text.get_character_count(node))
 
 
 def control_table(window):
     """(role, name) of the window and of every control on the screen in it,
     in the order a screen reader walks them; the parts of a text box are the
     text box's own."""
-    return [(node.get_role_name(), node.get_name())
-            for node in walk(window, into=lambda node: node.get_role_name() != "text")
+    return [(role_of(node), node.get_name())
+            for node in walk(window, into=lambda node: role_of(node) != "text")
             if "showing" in states(node)]
 
 
@@ -457,7 +472,7 @@ def run_bx(desktop, app, end_step, check_step=None):
     for step, (frequency, progress) in enumerate(BX_STEPS):
         dialog = desktop.wait_until(lambda: step_dialog(app, frequency), 15,
                                     "the dialog of the step %s HZ" % frequency)
-        assert dialog.get_role_name() == "dialog", dialog.get_role_name()
+        assert role_of(dialog) == "dialog", role_of(dialog)
         assert label_names(main) == ["", "Aktuális: %sHZ" % frequency], label_names(main)
         assert value_of(find_one(main, "progress bar")) == progress
         stream = desktop.wait_until(lambda: [s for s in desktop.streams() if s not in played], 10,
@@ -537,19 +552,12 @@ def end_group(process):
 
 
 # -- running a case -------------------------------------------------------------
-# The cases were worked out against Qt 6.4's accessibility bridge. Qt 6.8
-# (Debian 13) presents the program differently: there the first lookup of a
-# control already finds nothing, and the cases have not been gone through for
-# it yet. On another Qt they report themselves skipped, under CI too, and say
-# why.
-CHECKED_QT = "6.4."
-
-
-def _qt_version():
-    """The version of the Qt core library the program loads, or None."""
+def qt_at_least(major, minor):
+    """Whether the Qt the program loads is this version or later."""
     for path in sorted(glob.glob("/usr/lib/*/libQt6Core.so.6.*")):
-        return path.rsplit(".so.", 1)[1]
-    return None
+        version = tuple(int(part) for part in path.rsplit(".so.", 1)[1].split(".")[:2])
+        return version >= (major, minor)
+    return False
 
 
 def main(cases):
@@ -558,11 +566,6 @@ def main(cases):
     if len(sys.argv) < 2 or sys.argv[1] not in cases:
         sys.stderr.write("usage: %s {%s} [ARGUMENT...]\n" % (sys.argv[0], "|".join(cases)))
         return 2
-    version = _qt_version()
-    if version is not None and not version.startswith(CHECKED_QT):
-        sys.stderr.write("SKIPPED: the cases are not yet checked against Qt %s (only %sx)\n"
-                         % (version, CHECKED_QT))
-        return SKIP
     if os.environ.get(_FOLDER_VARIABLE):
         return _run_case(cases[sys.argv[1]], os.environ[_FOLDER_VARIABLE], sys.argv[2:])
     try:

@@ -5,7 +5,7 @@ of reach of the screen reader's actions while a step runs.
 """
 
 from desktop import (DIALOG, MAIN_WINDOW, actions, control_table, find, find_one, label_names,
-                     main, press, press_stop, quit_program, states, step_dialog, text_of,
+                     main, press, press_stop, quit_program, role_of, states, step_dialog, text_of,
                      value_of, windows)
 
 
@@ -92,13 +92,13 @@ def error_box(desktop):
 
     def box():
         for window in windows(app).values():
-            if window.get_role_name() in ("alert", "dialog") and find(window, "label", text):
+            if role_of(window) in ("alert", "dialog") and find(window, "label", text):
                 return window
         return None
 
     found = desktop.wait_until(box, 10, "the box %r" % text)
-    print("the box: %s %r, its text %r" % (found.get_role_name(), found.get_name(), text))
-    assert found.get_role_name() == "alert", found.get_role_name()
+    print("the box: %s %r, its text %r" % (role_of(found), found.get_name(), text))
+    assert role_of(found) == "alert", role_of(found)
     assert DIALOG not in windows(app), "a step began"
     desktop.wait_for_event(since, "window:activate of the box", type="window:activate",
                            role="alert")
@@ -127,7 +127,7 @@ def blocked_during_step(desktop):
     offered = []
     for node in find(main_window):
         if actions(node):
-            offered.append((node, "%s %r" % (node.get_role_name(), node.get_name()),
+            offered.append((node, "%s %r" % (role_of(node), node.get_name()),
                             actions(node)))
     offered.sort(key=lambda entry: "Kilépés" in entry[1])
     assert len(offered) == 7, "actions found before the step: %s" % [
