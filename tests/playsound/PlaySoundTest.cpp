@@ -113,7 +113,16 @@ TMatch Match(const TFrames& Got, const TFrames& Data, bool Loop) {
 
 class PlaySoundTest : public ::testing::Test {
 protected:
-    void SetUp() override { START_PULSE_SERVER(Server); }
+    void SetUp() override {
+        // A death test's child (this program started again to run one test's
+        // statement) plays into its parent's server, which it finds in
+        // PULSE_SERVER: a server of its own would outlive the child's exit()
+        // with its folder. (The child's death test style is not set yet
+        // here, so InDeathTestChild() cannot tell.)
+        if (!GTEST_FLAG_GET(internal_run_death_test).empty())
+            return;
+        START_PULSE_SERVER(Server);
+    }
     void TearDown() override { PlaySoundA(nullptr, nullptr, 0); }
 
     bool StartCapture() {
