@@ -2,8 +2,8 @@
 
 #include "DDFS.h"
 #include "Diagnostics.h"
-#include "HelpText.h"
 #include "OptionValues.h"
+#include "OptionWords.h"
 #include "Programs.h"
 
 #include <string_view>
@@ -111,6 +111,7 @@ number when a signal stopped play.
 constexpr std::size_t HelpColumn = 23;
 
 using ToneGenCli::AppendHelpEntry;
+using ToneGenCli::ReadOption;
 
 std::string MakeUsage() {
     std::string Text = UsageHead;
@@ -141,25 +142,7 @@ TRequest ReadRequest(int argc, char** argv) {
             OptionsEnded = true;
             continue;
         }
-        std::string Value;
-        bool HasValue = false;
-        if (const auto Eq = Name.find('='); Name.rfind("--", 0) == 0 && Eq != std::string::npos) {
-            Value = Name.substr(Eq + 1);
-            Name.resize(Eq);
-            HasValue = true;
-        }
-        const TOptionSpec* Spec = Find(Name);
-        if (Spec == nullptr)
-            Fail("unknown option " + Quoted(argv[I]) + " (see drvarden --help)");
-        if (Spec->ValueName != nullptr) {
-            if (!HasValue) {
-                if (I + 1 >= argc)
-                    Fail(Name + " needs a value");
-                Value = argv[++I];
-            }
-        } else if (HasValue) {
-            Fail(Name + " takes no value");
-        }
+        const auto [Spec, Value] = ReadOption(argc, argv, I, Find, "drvarden");
         Spec->Apply(Request, Spec->Name, Value);
     }
     return Request;

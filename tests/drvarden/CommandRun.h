@@ -5,6 +5,7 @@
 
 #include "DDFS.h"
 #include "Programs.h"
+#include "RunProgram.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -23,23 +24,9 @@ namespace fs = std::filesystem;
 
 using TFrames = std::vector<std::int16_t>; // interleaved left, right
 
-inline std::string ReadText(const fs::path& Path) {
-    std::ifstream In(Path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
-}
-
-inline std::string ShellQuoted(const std::string& Text) {
-    std::string Quoted = "'";
-    for (char C : Text)
-        Quoted += C == '\'' ? std::string("'\\''") : std::string(1, C);
-    return Quoted + "'";
-}
-
-struct TResult {
-    int Status;
-    std::string Out;
-    std::string Err;
-};
+using TestSupport::ReadText;
+using TestSupport::ShellQuoted;
+using TestSupport::TResult;
 
 // A fresh folder for a test's files, removed with it.
 class TScratch {
@@ -66,17 +53,7 @@ private:
 // as "ulimit -f 10;") before it.
 inline TResult RunCommand(const TScratch& Scratch, const std::vector<std::string>& Args,
                           const std::string& Prefix = "") {
-    std::string Command = Prefix + ShellQuoted(DRVARDEN_COMMAND);
-    for (const std::string& Arg : Args)
-        Command += ' ' + ShellQuoted(Arg);
-    const fs::path Out = Scratch / ".stdout";
-    const fs::path Err = Scratch / ".stderr";
-    Command += " >" + ShellQuoted(Out.string()) + " 2>" + ShellQuoted(Err.string());
-    const int Raw = std::system(Command.c_str());
-    TResult Result{WIFEXITED(Raw) ? WEXITSTATUS(Raw) : -1, ReadText(Out), ReadText(Err)};
-    fs::remove(Out);
-    fs::remove(Err);
-    return Result;
+    return TestSupport::RunProgram(DRVARDEN_COMMAND, Args, Scratch.Folder(), Prefix);
 }
 
 // The frames of a program of FramesPerStep frames a step, from program

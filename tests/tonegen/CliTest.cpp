@@ -3,6 +3,7 @@
 // stderr and status 2.
 #include "FakeVolume.h"
 #include "PulseServer.h"
+#include "RunProgram.h"
 #include "ToneGen.h"
 #include "WaveImage.h"
 
@@ -27,23 +28,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadText(const fs::path& Path) {
-    std::ifstream In(Path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
-}
-
-std::string ShellQuoted(const std::string& Text) {
-    std::string Quoted = "'";
-    for (char C : Text)
-        Quoted += C == '\'' ? std::string("'\\''") : std::string(1, C);
-    return Quoted + "'";
-}
-
-struct TResult {
-    int Status;
-    std::string Out;
-    std::string Err;
-};
+using TestSupport::ReadText;
+using TestSupport::ShellQuoted;
+using TestSupport::TResult;
 
 class CliTest : public testing::Test {
 protected:
@@ -60,22 +47,7 @@ protected:
     void TearDown() override { fs::remove_all(Folder); }
 
     TResult Run(const std::vector<std::string>& Args) {
-        std::string Command = ShellQuoted(TONEGEN_COMMAND);
-        for (const std::string& Arg : Args) {
-            Command += ' ';
-            Command += ShellQuoted(Arg);
-        }
-        const fs::path Out = Folder / "stdout";
-        const fs::path Err = Folder / "stderr";
-        Command += " >";
-        Command += ShellQuoted(Out.string());
-        Command += " 2>";
-        Command += ShellQuoted(Err.string());
-        const int Raw = std::system(Command.c_str());
-        TResult Result{WIFEXITED(Raw) ? WEXITSTATUS(Raw) : -1, ReadText(Out), ReadText(Err)};
-        fs::remove(Out);
-        fs::remove(Err);
-        return Result;
+        return TestSupport::RunProgram(TONEGEN_COMMAND, Args, Folder);
     }
 
     fs::path Folder;

@@ -1,8 +1,8 @@
 #include "ToneGenOptions.h"
 
 #include "Diagnostics.h"
-#include "HelpText.h"
 #include "OptionValues.h"
+#include "OptionWords.h"
 
 #include <iterator>
 #include <limits>
@@ -260,29 +260,7 @@ std::string MakeUsage() {
 std::vector<TGivenOption> ReadOptions(int argc, char** argv) {
     std::vector<TGivenOption> Given;
     for (int I = 1; I < argc; ++I) {
-        std::string Name = argv[I];
-        std::string Value;
-        bool HasValue = false;
-        if (const auto Eq = Name.find('='); Name.rfind("--", 0) == 0 && Eq != std::string::npos) {
-            Value = Name.substr(Eq + 1);
-            Name.resize(Eq);
-            HasValue = true;
-        }
-        const TOptionSpec* Spec = Find(Name);
-        if (Spec == nullptr)
-            Fail("unknown option " + Quoted(argv[I]) + " (see tonegen --help)");
-        if (Spec->ValueName != nullptr) {
-            // The next argument is the value whatever it looks like, so
-            // that negative numbers and file names starting with '-' need no
-            // '='.
-            if (!HasValue) {
-                if (I + 1 >= argc)
-                    Fail(Name + " needs a value");
-                Value = argv[++I];
-            }
-        } else if (HasValue) {
-            Fail(Name + " takes no value");
-        }
+        const auto [Spec, Value] = ReadOption(argc, argv, I, Find, "tonegen");
         Given.push_back({Spec, Value});
     }
     return Given;

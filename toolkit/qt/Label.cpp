@@ -40,11 +40,8 @@ public:
             return static_cast<QAccessibleTextInterface*>(this);
         return QAccessibleWidget::interface_cast(Type);
     }
-    QString text(QAccessible::Text Kind) const override {
-        if (Kind == QAccessible::Name && widget()->accessibleName().isEmpty())
-            return Text();
-        return QAccessibleWidget::text(Kind);
-    }
+    // The name is the caption (SetCaption sets it, and tells of it).
+    using QAccessibleWidget::text;
     QAccessible::State state() const override {
         QAccessible::State Result = QAccessibleWidget::state();
         Result.readOnly = true;
