@@ -411,7 +411,12 @@ def press(node, action="Press"):
 
 
 def value_of(node):
-    return node.get_current_value()
+    """A progress bar's position, read as a screen reader reads it: its
+    description, in percent. The bar gives no value that could be set."""
+    assert "Value" not in node.get_interfaces(), node.get_interfaces()
+    said = node.get_description()
+    assert said.endswith("%"), repr(said)
+    return int(said[:-1])
 
 
 def text_of(node):

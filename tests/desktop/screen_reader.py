@@ -130,7 +130,8 @@ def blocked_during_step(desktop):
             offered.append((node, "%s %r" % (role_of(node), node.get_name()),
                             actions(node)))
     offered.sort(key=lambda entry: "Kilépés" in entry[1])
-    assert len(offered) == 7, "actions found before the step: %s" % [
+    # Four buttons and two radio buttons; the progress bar offers none.
+    assert len(offered) == 6, "actions found before the step: %s" % [
         (what, names) for _, what, names in offered]
     assert press(find_one(main_window, "push button", "BX vírus ellen"))
     dialog = desktop.wait_until(lambda: step_dialog(app, "2128"), 10, "the generation dialog")
@@ -169,13 +170,7 @@ def blocked_during_step(desktop):
         except Exception as Error:
             changed.append("%s (%s)" % (what, Error))
     assert not changed, "not so after the actions: %s (accepted: %s)" % (changed, accepted)
-    # Qt's accessibility bridge offers Increase and Decrease on any control
-    # with a value and reports them done, enabled or not; the progress bar's
-    # value stays. The toolkit is to refuse them on a blocked window.
-    value_actions = [a for a in accepted if a.startswith(("Increase of", "Decrease of"))]
-    assert accepted == value_actions, "accepted: %s" % accepted
-    with desktop.known_fault("the progress bar takes Increase and Decrease during a step"):
-        assert not value_actions, "accepted: %s" % value_actions
+    assert not accepted, "accepted: %s" % accepted
 
     for frequency in ("2128", "3713"):
         press_stop(desktop, app, desktop.wait_until(lambda: step_dialog(app, frequency), 10,

@@ -8,6 +8,7 @@
 #include "GuiTestSupport.h"
 #include "Label.h"
 #include "MessageBox.h"
+#include "ProgressBar.h"
 #include "RadioGroup.h"
 #include "TerminationSignals.h"
 #include "Timer.h"
@@ -714,6 +715,38 @@ TEST_F(ToolkitTest, LabelIsStaticTextWhoseTextIsRead) {
     Label->SetCaption("Vége");
     EXPECT_EQ(Text->text(0, Text->characterCount()), QStringLiteral("Vége"));
     EXPECT_EQ(Read->text(QAccessible::Name), QStringLiteral("Vége"));
+}
+
+// A progress bar is read by assistive technology and cannot be changed by
+// it: no value for the bridge to make Increase and Decrease of, no actions;
+// its position is its description, in percent.
+TEST_F(ToolkitTest, ProgressBarIsReadOnlyToAssistiveTechnology) {
+    auto* Bar = new TProgressBar(Main);
+    Bar->SetParent(Main);
+    QAccessibleInterface* Read = QAccessible::queryAccessibleInterface(Bar->Widget());
+    ASSERT_NE(Read, nullptr);
+    EXPECT_EQ(Read->role(), QAccessible::ProgressBar);
+    EXPECT_EQ(Read->text(QAccessible::Name), QStringLiteral("Előrehaladás"));
+    EXPECT_EQ(Read->valueInterface(), nullptr);
+    EXPECT_TRUE(Read->state().readOnly);
+    EXPECT_FALSE(Read->state().focusable);
+    ASSERT_NE(Read->actionInterface(), nullptr);
+    EXPECT_TRUE(Read->actionInterface()->actionNames().isEmpty());
+
+    struct TRow {
+        int Min, Max, Position;
+        const char* Said;
+    };
+    for (const TRow& Row : {TRow{0, 100, 0, "0%"}, TRow{0, 100, 50, "50%"},
+                            TRow{0, 100, 100, "100%"}, TRow{0, 100, 250, "100%"},
+                            TRow{10, 20, 15, "50%"}, TRow{0, 3, 2, "66%"}, TRow{5, 5, 5, "0%"}}) {
+        Bar->SetMin(Row.Min);
+        Bar->SetMax(Row.Max);
+        Bar->SetPosition(Row.Position);
+        EXPECT_EQ(Read->text(QAccessible::Description), QString::fromUtf8(Row.Said))
+            << Row.Min << ".." << Row.Max << " at " << Row.Position;
+        EXPECT_EQ(Read->text(QAccessible::Value), QString::fromUtf8(Row.Said));
+    }
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // A horizontal bar showing Position within Min..Max, without text.
 //
 // It takes no keyboard focus, so Tab passes over it whatever its TabOrder.
-// Assistive technology reads it as "Előrehaladás" (progress) with its
-// value: the bar has no caption of its own to give it a name.
+// Assistive technology reads it as a progress bar "Előrehaladás" (the bar
+// has no caption of its own to give it a name) described by its position in
+// percent ("50%"); it offers no way to change it.
 #pragma once
 
 #include "Control.h"
@@ -18,6 +19,8 @@ public:
     void SetMax(int Value);
     // Values outside Min..Max are held at the nearer end.
     void SetPosition(int Value);
+    // Position within Min..Max, 0..100, rounded down.
+    int Percent() const;
 
 private:
     void Update();
