@@ -17,6 +17,8 @@ int main(int argc, char* argv[]) {
     // The sound server lists the program's sound under its name and icon.
     // Before any thread starts: the window system's start threads of its own.
     SdlAudio::SetIdentity("Dr. Varden frekvencia generátor", DRVARDEN_APP_ID);
+    // A screen reader turned on after the program started finds it.
+    TApplication::JoinAccessibilityBus();
     // SIGINT, SIGTERM and SIGHUP end the program like "Kilépés": loops end, a
     // running step stops its sound, the windows are destroyed, and the tone
     // generator puts the device volume back. Declared before the application

@@ -195,6 +195,24 @@ class Desktop:
                          self.env):
             raise AssertionError("pactl set-default-sink t failed")
 
+    def accessibility_enabled(self):
+        """org.a11y.Status's IsEnabled and ScreenReaderEnabled, which a
+        desktop sets when the user turns a screen reader on."""
+        out = self.run("dbus-send", "--session", "--print-reply=literal", "--dest=org.a11y.Bus",
+                       "/org/a11y/bus", "org.freedesktop.DBus.Properties.GetAll",
+                       "string:org.a11y.Status")
+        return "true" in out.split()
+
+    def enable_accessibility(self):
+        """Turns the desktop's accessibility on, as its settings or a screen
+        reader starting do."""
+        for name in ("IsEnabled", "ScreenReaderEnabled"):
+            if not _succeeds(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                              "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
+                              "string:org.a11y.Status", "string:" + name,
+                              "variant:boolean:true"], self.env):
+                raise AssertionError("setting org.a11y.Status %s failed" % name)
+
     def streams(self):
         """The indexes of the streams playing into the private server."""
         out = self.run("pactl", "--server=" + self.pulse_server, "list", "short", "sink-inputs")
@@ -243,12 +261,16 @@ class Desktop:
             raise AssertionError("weston ended")
         self.env["WAYLAND_DISPLAY"] = name
 
-    def start_program(self, extra_env=None):
-        """Starts the program with accessibility on: on Wayland when weston
-        runs, on X11 otherwise; its sound goes to the private server."""
+    def start_program(self, extra_env=None, always_on=True):
+        """Starts the program with accessibility on (always_on: whatever the
+        bus says): on Wayland when weston runs, on X11 otherwise; its sound
+        goes to the private server."""
         if not PROGRAM or not os.access(PROGRAM, os.X_OK):
             raise AssertionError("the program is not built: %r" % PROGRAM)
-        env = dict(self.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
+        env = dict(self.env, QT_QPA_PLATFORM="xcb")
+        env.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
+        if always_on:
+            env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         if "WAYLAND_DISPLAY" in env:
             env["QT_QPA_PLATFORM"] = "wayland"
             env.pop("DISPLAY", None)

@@ -1,11 +1,13 @@
 """The program as a screen reader finds it on X11: the role and name of every
 control, the error box when there is no sound (with a window manager, which
 gives the keyboard back to the main window after it), and the main window out
-of reach of the screen reader's actions while a step runs.
+of reach of the screen reader's actions while a step runs; and a program
+started before the desktop's accessibility was turned on, found afterwards on
+X11 and on Wayland.
 """
 
 from desktop import (DIALOG, MAIN_WINDOW, actions, control_table, find, find_one, label_names,
-                     main, press, press_stop, quit_program, role_of, states, step_dialog, text_of,
+                     main, press, press_stop, quit_program, role_of, run_bx, states, step_dialog, text_of,
                      value_of, windows)
 
 
@@ -61,8 +63,13 @@ def controls(desktop):
     information = desktop.wait_until(lambda: windows(app).get("Információ"), 10,
                                      "the information window")
     seen["the information window"] = control_table(information)
-    usage = text_of(find_one(information, "text", "Információ"))
+    usage_box = find_one(information, "text", "Információ")
+    usage = text_of(usage_box)
     assert usage.startswith("A program használata:"), usage[:80]
+    # Read, not written.
+    assert "read-only" in states(usage_box) and "editable" not in states(usage_box), \
+        states(usage_box)
+    assert "EditableText" not in usage_box.get_interfaces(), usage_box.get_interfaces()
     assert press(find_one(main_window, "push button", "BX vírus ellen"))
     dialog = desktop.wait_until(lambda: step_dialog(app, "2128"), 10, "the generation dialog")
     seen["the main window during a step"] = control_table(main_window)
@@ -179,7 +186,31 @@ def blocked_during_step(desktop):
     quit_program(desktop, app)
 
 
+def late_accessibility(desktop, wayland=False):
+    """A program started while the desktop's accessibility is off is found
+    by a screen reader turned on later, and can be driven by it."""
+    desktop.start_accessibility_bus()
+    desktop.start_pulseaudio()
+    if wayland:
+        desktop.start_weston()
+    else:
+        desktop.start_xvfb()
+    assert not desktop.accessibility_enabled(), "accessibility is on from the start"
+    desktop.start_program(always_on=False)
+    if not wayland:
+        desktop.wait_until(lambda: MAIN_WINDOW in desktop.run("xwininfo", "-root", "-tree"), 15,
+                           "the main window on the X display")
+    # The program has settled with accessibility off.
+    desktop.settle(2.0)
+    desktop.enable_accessibility()
+    app = desktop.application(timeout=15)
+    run_bx(desktop, app, press_stop)
+    quit_program(desktop, app)
+
+
 CASES = {
+    "late_accessibility": late_accessibility,
+    "late_accessibility_wayland": lambda desktop: late_accessibility(desktop, wayland=True),
     "controls": controls,
     "error_box": error_box,
     "blocked_during_step": blocked_during_step,

@@ -7,6 +7,7 @@
 #include "Form.h"
 #include "GuiTestSupport.h"
 #include "Label.h"
+#include "Memo.h"
 #include "MessageBox.h"
 #include "ProgressBar.h"
 #include "RadioGroup.h"
@@ -715,6 +716,47 @@ TEST_F(ToolkitTest, LabelIsStaticTextWhoseTextIsRead) {
     Label->SetCaption("Vége");
     EXPECT_EQ(Text->text(0, Text->characterCount()), QStringLiteral("Vége"));
     EXPECT_EQ(Read->text(QAccessible::Name), QStringLiteral("Vége"));
+}
+
+// A read-only memo's text is read and selected by assistive technology, not
+// changed by it: the edits a screen reader can ask for are refused.
+TEST_F(ToolkitTest, ReadOnlyMemoRefusesEditsFromAssistiveTechnology) {
+    auto* Memo = new TMemo(Main);
+    Memo->SetParent(Main);
+    Memo->SetBounds(0, 0, 200, 100);
+    Memo->SetLines({"A program használata:", "Második sor"});
+    Memo->SetReadOnly(true);
+    const std::string Whole = "A program használata:\nMásodik sor";
+    QAccessibleInterface* Read = QAccessible::queryAccessibleInterface(Memo->Widget());
+    ASSERT_NE(Read, nullptr);
+    EXPECT_TRUE(Read->state().readOnly);
+    EXPECT_TRUE(Read->state().multiLine);
+    QAccessibleTextInterface* Text = Read->textInterface();
+    ASSERT_NE(Text, nullptr);
+    EXPECT_EQ(Text->text(0, Text->characterCount()).toStdString(), Whole);
+
+    if (QAccessibleEditableTextInterface* Edit = Read->editableTextInterface()) {
+        Edit->insertText(0, QStringLiteral("X"));
+        Edit->deleteText(0, 5);
+        Edit->replaceText(0, 3, QStringLiteral("Y"));
+    }
+    EXPECT_EQ(Memo->Lines(), (std::vector<std::string>{"A program használata:", "Második sor"}));
+    EXPECT_EQ(Text->text(0, Text->characterCount()).toStdString(), Whole);
+
+    // Reading by words and selecting still work.
+    int Start = -1, End = -1;
+    EXPECT_EQ(Text->textAtOffset(2, QAccessible::WordBoundary, &Start, &End).toStdString(),
+              "program");
+    Text->setSelection(0, 2, 9);
+    Text->selection(0, &Start, &End);
+    EXPECT_EQ(std::make_pair(Start, End), std::make_pair(2, 9));
+
+    // A box the user may write in takes them.
+    Memo->SetReadOnly(false);
+    QAccessibleEditableTextInterface* Edit = Read->editableTextInterface();
+    ASSERT_NE(Edit, nullptr);
+    Edit->replaceText(0, 9, QStringLiteral("Egy"));
+    EXPECT_EQ(Memo->Lines(), (std::vector<std::string>{"Egy használata:", "Második sor"}));
 }
 
 // A progress bar is read by assistive technology and cannot be changed by

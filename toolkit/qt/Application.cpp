@@ -22,6 +22,17 @@ char* DefaultArgv[] = {DefaultProgram, nullptr};
 
 } // namespace
 
+void TApplication::JoinAccessibilityBus() {
+    // Qt's bridge looks at the desktop's org.a11y.Status once, when the bus
+    // appears, and never hears it change: a program started before the
+    // screen reader stayed out of its reach until restarted. With this set,
+    // it joins the bus whenever one runs; it sends events only for those a
+    // listener asked for, so nothing is spent while no reader listens.
+    constexpr const char* Variable = "QT_LINUX_ACCESSIBILITY_ALWAYS_ON";
+    if (!qEnvironmentVariableIsSet(Variable))
+        qputenv(Variable, "1");
+}
+
 TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr) {
     if (QApplication::instance() == nullptr)
         FOwnQtApplication = std::make_unique<QApplication>(argc, argv);

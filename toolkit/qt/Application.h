@@ -24,6 +24,14 @@ class TForm;
 
 class TApplication : public TComponent {
 public:
+    // Makes the program reachable by a screen reader turned on after it
+    // started: its windows join the desktop's accessibility bus whenever
+    // there is one, as other toolkits' programs do, not only when
+    // accessibility is on at start (a user's own setting of the window
+    // system's variable for this stays). Call before the first TApplication,
+    // before any thread starts: it sets a variable of the environment.
+    static void JoinAccessibilityBus();
+
     // argc and argv must outlive the object, as main's do.
     TApplication(int& argc, char** argv);
     TApplication();

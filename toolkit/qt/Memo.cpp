@@ -3,8 +3,14 @@
 #include "Form.h"
 #include "QtConvert.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <algorithm>
+#include <mutex>
 
 namespace {
 
@@ -12,10 +18,133 @@ QPlainTextEdit* Edit(QWidget* W) {
     return static_cast<QPlainTextEdit*>(W);
 }
 
+class TMemoWidget final : public QPlainTextEdit {};
+
+// What assistive technology gets of the box: multi-line text that it reads,
+// walks by character, word and line, selects and scrolls to, and edits only
+// when the box is not read-only. (Qt's own offers a read-only box's text for
+// editing too, and Qt 6.4 carries such edits out.)
+class TMemoAccessible final : public QAccessibleWidget,
+                              public QAccessibleTextInterface,
+                              public QAccessibleEditableTextInterface {
+public:
+    explicit TMemoAccessible(QPlainTextEdit* Box)
+        : QAccessibleWidget(Box, QAccessible::EditableText) {}
+
+    void* interface_cast(QAccessible::InterfaceType Type) override {
+        if (Type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        if (Type == QAccessible::EditableTextInterface)
+            return Box()->isReadOnly() ? nullptr
+                                       : static_cast<QAccessibleEditableTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(Type);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State Result = QAccessibleWidget::state();
+        Result.readOnly = Box()->isReadOnly();
+        Result.editable = !Box()->isReadOnly();
+        Result.multiLine = true;
+        Result.selectableText = true;
+        return Result;
+    }
+    // The text is read through the text interface; the viewport and the
+    // scroll bars are not controls of their own.
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+
+    QString text(int Start, int End) const override { return Text().mid(Start, End - Start); }
+    int characterCount() const override { return static_cast<int>(Text().size()); }
+    void selection(int Index, int* Start, int* End) const override {
+        const QTextCursor Cursor = Box()->textCursor();
+        *Start = *End = 0;
+        if (Index == 0 && Cursor.hasSelection()) {
+            *Start = Cursor.selectionStart();
+            *End = Cursor.selectionEnd();
+        }
+    }
+    int selectionCount() const override { return Box()->textCursor().hasSelection() ? 1 : 0; }
+    void addSelection(int Start, int End) override { setSelection(0, Start, End); }
+    void removeSelection(int Index) override {
+        if (Index != 0)
+            return;
+        QTextCursor Cursor = Box()->textCursor();
+        Cursor.clearSelection();
+        Box()->setTextCursor(Cursor);
+    }
+    void setSelection(int Index, int Start, int End) override {
+        if (Index != 0)
+            return;
+        QTextCursor Cursor = At(Start);
+        Cursor.setPosition(Clamped(End), QTextCursor::KeepAnchor);
+        Box()->setTextCursor(Cursor);
+    }
+    int cursorPosition() const override { return Box()->textCursor().position(); }
+    void setCursorPosition(int Position) override { Box()->setTextCursor(At(Position)); }
+    QRect characterRect(int Offset) const override {
+        const QString Whole = Text();
+        if (Offset < 0 || Offset >= Whole.size())
+            return {};
+        QRect Rect = Box()->cursorRect(At(Offset));
+        Rect.setWidth(std::max(1, QFontMetrics(Box()->font()).horizontalAdvance(Whole.at(Offset))));
+        return QRect(Box()->viewport()->mapToGlobal(Rect.topLeft()), Rect.size());
+    }
+    int offsetAtPoint(const QPoint& Point) const override {
+        const QPoint Local = Box()->viewport()->mapFromGlobal(Point);
+        if (!Box()->viewport()->rect().contains(Local))
+            return -1;
+        return Box()->cursorForPosition(Local).position();
+    }
+    void scrollToSubstring(int Start, int End) override {
+        // To the end first, then to the start: the start shows, and as much
+        // after it as fits.
+        QTextCursor Keep = Box()->textCursor();
+        Box()->setTextCursor(At(End));
+        Box()->ensureCursorVisible();
+        Box()->setTextCursor(At(Start));
+        Box()->ensureCursorVisible();
+        Box()->setTextCursor(Keep);
+    }
+    QString attributes(int, int* Start, int* End) const override {
+        *Start = 0;
+        *End = characterCount();
+        return {};
+    }
+
+    void deleteText(int Start, int End) override { replaceText(Start, End, {}); }
+    void insertText(int Offset, const QString& Inserted) override {
+        replaceText(Offset, Offset, Inserted);
+    }
+    void replaceText(int Start, int End, const QString& Replacement) override {
+        if (Box()->isReadOnly())
+            return;
+        QTextCursor Cursor = At(Start);
+        Cursor.setPosition(Clamped(End), QTextCursor::KeepAnchor);
+        Cursor.insertText(Replacement);
+    }
+
+private:
+    QPlainTextEdit* Box() const { return static_cast<QPlainTextEdit*>(widget()); }
+    QString Text() const { return Box()->document()->toPlainText(); }
+    int Clamped(int Offset) const { return std::clamp(Offset, 0, characterCount()); }
+    QTextCursor At(int Offset) const {
+        QTextCursor Cursor(Box()->document());
+        Cursor.setPosition(Clamped(Offset));
+        return Cursor;
+    }
+};
+
+QAccessibleInterface* MemoAccessible(const QString&, QObject* Object) {
+    auto* Box = dynamic_cast<TMemoWidget*>(Object);
+    return Box != nullptr ? new TMemoAccessible(Box) : nullptr;
+}
+
 } // namespace
 
 TMemo::TMemo(TComponent* AOwner) : TControl(AOwner) {
-    auto* W = new QPlainTextEdit;
+    static std::once_flag FactoryInstalled;
+    std::call_once(FactoryInstalled, [] { QAccessible::installFactory(MemoAccessible); });
+    auto* W = new TMemoWidget;
     W->setTabChangesFocus(true);
     // The text a pixel in from the frame, as in the window system's own
     // edit boxes, not the four the document has by default.
