@@ -132,9 +132,9 @@ protected:
         return Started;
     }
     // Lets the monitor deliver what the sink had mixed, then ends the
-    // recording.
+    // recording. (A PipeWire graph delivers it in periods of up to 186 ms.)
     TFrames StopCapture() {
-        std::this_thread::sleep_for(300ms);
+        std::this_thread::sleep_for(600ms);
         return Capture.Stop();
     }
 
@@ -163,8 +163,8 @@ TEST_F(PlaySoundTest, LoopRepeatsTheDataWithoutAGapUntilStopped) {
     const TMatch M = Match(Got, Data, true);
     EXPECT_GE(M.Frames, 8 * Data.size() / 2) << "the loop broke off: " << M.Break;
     EXPECT_EQ(SilentFrom(Got), M.Recorded) << "sound after the stop: " << M.Break;
-    // The 0.3 s recorded after the stop, less what the sink still held.
-    EXPECT_LE(M.Recorded + 44100 / 5, Got.size() / 2) << "the sound went on after the stop";
+    // The 0.6 s recorded after the stop, less what the sink still held.
+    EXPECT_LE(M.Recorded + 44100 * 3 / 10, Got.size() / 2) << "the sound went on after the stop";
 }
 
 // With the latency the player asks the sound server for, and with one the

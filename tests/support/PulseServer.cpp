@@ -320,16 +320,19 @@ bool TPulseServer::StartPipeWire(std::string& Message) {
         return false;
     }
     // The graph at the rate the tests play, so that a stream reaches the
-    // monitor unchanged; and in periods of 2048 frames whatever the clients
-    // ask for. Left to the recorder's 10 ms, the graph woke every 256 frames,
-    // and on a busy machine without realtime scheduling (as the tests run)
-    // a late cycle now and then put a period of silence into the sink, for
-    // a plain PulseAudio client and a PipeWire one alike. A desktop's graph
-    // runs at its sound card's period with realtime priority.
+    // monitor unchanged; and in periods of 8192 frames (186 ms) whatever the
+    // clients ask for. The machines the tests run on stop every thread,
+    // realtime ones too, for up to 80 ms every minute or two (seen with a
+    // realtime timer loop beside the graph); a graph cycle that such a stop
+    // outlasts puts a whole period of silence into the sink ("client too
+    // slow" in the server's log). At 256 frames (the recorder's 10 ms) and at
+    // 2048 (46 ms) that happened; a period longer than the longest stop
+    // rides it out, as PulseAudio's sink does with its 400 ms of buffer. A
+    // desktop's graph runs at its sound card's period.
     std::ofstream(Config + "/pipewire/pipewire.conf.d/rate.conf")
         << "context.properties = { default.clock.rate = 44100 "
-           "default.clock.allowed-rates = [ 44100 ] default.clock.quantum = 2048 "
-           "default.clock.min-quantum = 2048 }\n";
+           "default.clock.allowed-rates = [ 44100 ] default.clock.quantum = 8192 "
+           "default.clock.min-quantum = 8192 default.clock.max-quantum = 8192 }\n";
     std::ofstream(FFolder + "/start.sh")
         << "pipewire &\n"
            "i=0\n"
