@@ -751,12 +751,23 @@ TEST_F(ToolkitTest, ReadOnlyMemoRefusesEditsFromAssistiveTechnology) {
     Text->selection(0, &Start, &End);
     EXPECT_EQ(std::make_pair(Start, End), std::make_pair(2, 9));
 
+    // Scrolling to a line below the box's end brings it into view.
+    std::vector<std::string> Many(60, "sor");
+    Many.back() = "utolsó";
+    Memo->SetLines(Many);
+    const int Last = Text->characterCount() - 6;
+    Text->scrollToSubstring(Last, Last + 6);
+    const QRect Shown = Read->rect();
+    EXPECT_TRUE(Shown.contains(Text->characterRect(Last).center()))
+        << "the last line is not in view";
+    EXPECT_EQ(Text->offsetAtPoint(Text->characterRect(Last).center()), Last);
+
     // A box the user may write in takes them.
     Memo->SetReadOnly(false);
     QAccessibleEditableTextInterface* Edit = Read->editableTextInterface();
     ASSERT_NE(Edit, nullptr);
-    Edit->replaceText(0, 9, QStringLiteral("Egy"));
-    EXPECT_EQ(Memo->Lines(), (std::vector<std::string>{"Egy használata:", "Második sor"}));
+    Edit->replaceText(0, 3, QStringLiteral("egy"));
+    EXPECT_EQ(Memo->Lines()[0], "egy");
 }
 
 // A progress bar is read by assistive technology and cannot be changed by

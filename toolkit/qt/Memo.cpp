@@ -96,14 +96,11 @@ public:
         return Box()->cursorForPosition(Local).position();
     }
     void scrollToSubstring(int Start, int End) override {
-        // To the end first, then to the start: the start shows, and as much
-        // after it as fits.
-        QTextCursor Keep = Box()->textCursor();
+        // The caret goes to the start, with as much after it in view as fits.
         Box()->setTextCursor(At(End));
         Box()->ensureCursorVisible();
         Box()->setTextCursor(At(Start));
         Box()->ensureCursorVisible();
-        Box()->setTextCursor(Keep);
     }
     QString attributes(int, int* Start, int* End) const override {
         *Start = 0;

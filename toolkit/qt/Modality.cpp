@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPalette>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QWidget>
 #include <algorithm>
@@ -51,6 +52,11 @@ void RestoreLook(TBlockedWindow& Blocked) {
     W->setPalette(Blocked.OwnPalette.value_or(QPalette()));
     Blocked.OwnPalette.reset();
     Blocked.LooksEnabled = false;
+    // The style keeps its drawings of controls by palette, and every look
+    // given to a blocked window is a palette of its own: without this, the
+    // drawings of each blocked spell piled up (about 90 kB a step of a
+    // program, up to the cache's 10 MB). None of them is of use again.
+    QPixmapCache::clear();
 }
 
 // The scopes that live, the innermost last.
