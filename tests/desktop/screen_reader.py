@@ -7,8 +7,8 @@ X11 and on Wayland.
 """
 
 from desktop import (DIALOG, MAIN_WINDOW, actions, control_table, find, find_one, label_names,
-                     main, press, press_stop, quit_program, role_of, run_bx, states, step_dialog, text_of,
-                     value_of, windows)
+                     main, press, press_stop, quit_program, role_of, run_bx, states, step_dialog,
+                     text_of, value_of, windows)
 
 
 def main_window_controls(current):
