@@ -718,6 +718,16 @@ bool TPulseCapture::Start(std::string* Error, unsigned MaxSeconds) {
         State.Close();
         return false;
     }
+    // Recording once the monitor delivers (silence, while nothing plays): a
+    // PipeWire graph takes the new stream in at its next period, up to
+    // 186 ms in the test session, and a sound started before that would
+    // lose its start to the recording.
+    if (!WaitFor([&] { return !State.Bytes.empty(); },
+                 [&] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(State.Stream)); })) {
+        Message = "nothing comes from " + Monitor;
+        State.Close();
+        return false;
+    }
     return true;
 }
 
