@@ -12,8 +12,9 @@ namespace ToneGenCli {
 
 // Reads the option at argv[I] and its value: "--name=value", or the next
 // argument whatever it looks like (so that negative numbers and file names
-// starting with '-' need no '='), for an option whose spec names a value.
-// Find(name) gives the spec (with Name and ValueName), or nullptr. Unknown
+// starting with '-' need no '='), for an option whose description names a
+// value.
+// Find(name) gives that description (with Name and ValueName), or nullptr. Unknown
 // options, missing values and values given to options that take none end the
 // command as bad input; Command names the command in the hint. I moves past
 // what was read.

@@ -1,5 +1,6 @@
 #include "Label.h"
 
+#include "AccessibleFactory.h"
 #include "QtConvert.h"
 
 #include <QAccessible>
@@ -7,7 +8,6 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
-#include <mutex>
 
 class TLabelWidget final : public QLabel {
 public:
@@ -70,16 +70,10 @@ private:
     QString Text() const { return static_cast<const QLabel*>(widget())->text(); }
 };
 
-QAccessibleInterface* LabelAccessible(const QString&, QObject* Object) {
-    auto* Label = dynamic_cast<TLabelWidget*>(Object);
-    return Label != nullptr ? new TLabelAccessible(Label) : nullptr;
-}
-
 } // namespace
 
 TLabel::TLabel(TComponent* AOwner) : TControl(AOwner) {
-    static std::once_flag FactoryInstalled;
-    std::call_once(FactoryInstalled, [] { QAccessible::installFactory(LabelAccessible); });
+    InstallAccessibleFor<TLabelWidget, TLabelAccessible>();
     auto* W = new TLabelWidget(this);
     W->setTextFormat(Qt::PlainText);
     W->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -1,5 +1,6 @@
 #include "Memo.h"
 
+#include "AccessibleFactory.h"
 #include "Form.h"
 #include "QtConvert.h"
 
@@ -10,7 +11,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <algorithm>
-#include <mutex>
 
 namespace {
 
@@ -131,16 +131,10 @@ private:
     }
 };
 
-QAccessibleInterface* MemoAccessible(const QString&, QObject* Object) {
-    auto* Box = dynamic_cast<TMemoWidget*>(Object);
-    return Box != nullptr ? new TMemoAccessible(Box) : nullptr;
-}
-
 } // namespace
 
 TMemo::TMemo(TComponent* AOwner) : TControl(AOwner) {
-    static std::once_flag FactoryInstalled;
-    std::call_once(FactoryInstalled, [] { QAccessible::installFactory(MemoAccessible); });
+    InstallAccessibleFor<TMemoWidget, TMemoAccessible>();
     auto* W = new TMemoWidget;
     W->setTabChangesFocus(true);
     // The text a pixel in from the frame, as in the window system's own

@@ -1,10 +1,11 @@
 #include "ProgressBar.h"
 
+#include "AccessibleFactory.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QProgressBar>
 #include <algorithm>
-#include <mutex>
 
 namespace {
 
@@ -41,16 +42,10 @@ public:
     void doAction(const QString&) override {}
 };
 
-QAccessibleInterface* ProgressBarAccessible(const QString&, QObject* Object) {
-    auto* Bar = dynamic_cast<TProgressBarWidget*>(Object);
-    return Bar != nullptr ? new TProgressBarAccessible(Bar) : nullptr;
-}
-
 } // namespace
 
 TProgressBar::TProgressBar(TComponent* AOwner) : TControl(AOwner) {
-    static std::once_flag FactoryInstalled;
-    std::call_once(FactoryInstalled, [] { QAccessible::installFactory(ProgressBarAccessible); });
+    InstallAccessibleFor<TProgressBarWidget, TProgressBarAccessible>();
     auto* W = new TProgressBarWidget;
     W->setTextVisible(false);
     W->setFocusPolicy(Qt::NoFocus);
