@@ -1,7 +1,5 @@
 #include "Programs.h"
 
-#include "DDFS.h"
-
 const TProgramStep BasicProgram[10] = {
     {10000.0L, 10, "10000"},
     {5000.0L, 20, "5000"},
@@ -41,21 +39,4 @@ const TProgram* FindProgram(std::string_view Name) {
         if (Name == P.Name)
             return &P;
     return nullptr;
-}
-
-long double SoundingFrequency(long double Frequency) {
-    return static_cast<long double>(DDFS::RoundedPhaseStep(Frequency)) * ProgramRate /
-           DDFS::TableModulus;
-}
-
-std::uint32_t PhaseAfter(std::uint32_t Index, long double Frequency, std::uint64_t Frames) {
-    const std::uint32_t Step = DDFS::RoundedPhaseStep(Frequency);
-    if (Step == 0 || Frames == 0)
-        return Index;
-    // Once it has moved, an index stays within 1 to 44099 (a whole period
-    // keeps 44099), and every move adds Step modulo 44099 there.
-    const std::uint64_t Sum = Index + Frames * Step;
-    if (Sum <= DDFS::TableModulus)
-        return static_cast<std::uint32_t>(Sum);
-    return static_cast<std::uint32_t>((Sum - 1) % DDFS::TableModulus + 1);
 }

@@ -5,8 +5,10 @@
 // A step writes its frequency into CurrentFrequency (RenderStream.h) and
 // sounds for StepInterval milliseconds. The oscillators advance by whole
 // table entries of a 44099-entry table at 44100 frames per second, so a step
-// of f Hz sounds at round(f) * 44100 / 44099 Hz (SoundingFrequency).
+// of f Hz sounds at round(f) * 44100 / 44099 Hz (DDFS::SoundingFrequency).
 #pragma once
+
+#include "DDFS.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +32,7 @@ extern const TProgramStep BxProgram[2];
 // Three minutes: the length of a step left to run out.
 inline constexpr unsigned StepInterval = 180000;
 // The output rate of the programs' stream, in frames per second.
-inline constexpr std::uint32_t ProgramRate = 44100;
+inline constexpr std::uint32_t ProgramRate = DDFS::FrameRate;
 // The frames of a whole step at ProgramRate: 7938000.
 inline constexpr std::uint64_t StepFrames = std::uint64_t{StepInterval} * ProgramRate / 1000;
 
@@ -45,13 +47,3 @@ struct TProgram {
 std::span<const TProgram> Programs();
 // The program named Name, or nullptr.
 const TProgram* FindProgram(std::string_view Name);
-
-// The frequency a step of Frequency Hz sounds at: round(Frequency) * 44100 /
-// 44099 Hz, or 0 for a step the oscillators do not take (1 Hz or less,
-// above 22000 Hz).
-long double SoundingFrequency(long double Frequency);
-
-// The oscillator's table index after Frames frames of a step of Frequency Hz
-// from Index, by the accumulator rule of DDFS.h (NextPhase): what the stream
-// procedure leaves in an accumulator after rendering those frames.
-std::uint32_t PhaseAfter(std::uint32_t Index, long double Frequency, std::uint64_t Frames);

@@ -94,6 +94,25 @@ void Initialise() {
         SetPhaseOffset(N, static_cast<std::uint8_t>(N + 8), 180.0L);
 }
 
+std::uint32_t PhaseAfter(std::uint32_t Index, std::uint32_t Step, std::uint64_t Frames) {
+    if (Step == 0 || Frames == 0)
+        return Index;
+    // The first move brings any index into the table (0 to 44099). From
+    // there a step below one period moves within 1 to 44099, adding Step
+    // modulo 44099 (a whole period keeps 44099), so the rest of the moves
+    // are one sum; counted modulo the period it stays far below 2^64.
+    const std::uint32_t First = NextPhase(Index, Step);
+    const std::uint64_t Rest = Frames - 1;
+    if (Rest == 0)
+        return First;
+    const std::uint64_t Moved = (Rest % TableModulus) * Step;
+    return static_cast<std::uint32_t>((First + TableModulus - 1 + Moved) % TableModulus + 1);
+}
+
+long double SoundingFrequency(long double Step) {
+    return static_cast<long double>(RoundedPhaseStep(Step)) * FrameRate / TableModulus;
+}
+
 std::uint32_t ResetPhase(std::uint8_t Channel) {
     if (IsChannel(Channel))
         PhaseAccumulators[Channel] = 0;

@@ -68,6 +68,21 @@ inline std::uint32_t NextPhase(std::uint32_t Index, std::uint32_t Step) {
     return Sum % TableModulus;
 }
 
+// The index after Frames calls of NextPhase by Step from Index, without
+// making them: what the stream procedure leaves in an accumulator after
+// rendering that many frames, for any count (past 2^32 frames too). Step is
+// a rounded step as RoundedPhaseStep gives (0 to 22000); 0 leaves the index
+// where it stands.
+std::uint32_t PhaseAfter(std::uint32_t Index, std::uint32_t Step, std::uint64_t Frames);
+
+// The frames per second the bank is read at, once per frame.
+inline constexpr std::uint32_t FrameRate = 44100;
+
+// The frequency a channel advanced once per frame by Step sounds at:
+// RoundedPhaseStep(Step) * 44100 / 44099 Hz, or 0 where the channel stands
+// (1 Hz or less, above 22000 Hz).
+long double SoundingFrequency(long double Step);
+
 // Sets the channel's accumulator to 0 for channels 1 to 16; always returns 0.
 std::uint32_t ResetPhase(std::uint8_t Channel);
 

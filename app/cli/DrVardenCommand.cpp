@@ -82,7 +82,7 @@ int List(const TRequest& Request) {
         std::size_t K = 0;
         for (const TProgramStep& Step : Program.Steps) {
             char Heard[48];
-            std::snprintf(Heard, sizeof Heard, "%.6Lf", SoundingFrequency(Step.Frequency));
+            std::snprintf(Heard, sizeof Heard, "%.6Lf", DDFS::SoundingFrequency(Step.Frequency));
             std::printf("  %4zu  %-8s  %-9s  %-14s  %s\n", ++K,
                         (std::string(Step.Text) + "HZ").c_str(), Real(Step.Frequency).c_str(),
                         Heard, Clock(StepInterval).c_str());

@@ -46,7 +46,7 @@ std::string BassFailure(const char* Message) {
 
 std::string Frequencies(const TProgramStep& Step) {
     char Heard[48];
-    std::snprintf(Heard, sizeof Heard, "%.3Lf Hz", SoundingFrequency(Step.Frequency));
+    std::snprintf(Heard, sizeof Heard, "%.3Lf Hz", DDFS::SoundingFrequency(Step.Frequency));
     return std::string(Step.Text) + "HZ (" + Heard + ")";
 }
 
@@ -114,8 +114,10 @@ TPlayResult PlayProgram(const TPlayRequest& Request,
             break;
         // The step's own length moves the phase, also when the stream was
         // stopped before it had rendered all of it.
-        DDFS::PhaseAccumulators[LeftChannel] = PhaseAfter(Left, Step.Frequency, Frames);
-        DDFS::PhaseAccumulators[RightChannel] = PhaseAfter(Right, Step.Frequency, Frames);
+        DDFS::PhaseAccumulators[LeftChannel] =
+            DDFS::PhaseAfter(Left, DDFS::RoundedPhaseStep(Step.Frequency), Frames);
+        DDFS::PhaseAccumulators[RightChannel] =
+            DDFS::PhaseAfter(Right, DDFS::RoundedPhaseStep(Step.Frequency), Frames);
     }
     Line.Finish();
     WaveformSource = nullptr;

@@ -231,7 +231,7 @@ TEST_F(ExportReplaceTest, ASymbolicLinkStaysAndItsTargetIsReplaced) {
 // --- The library alone -------------------------------------------------------
 
 // The export leaves the renderer's waveform source as it found it, and the
-// oscillators where the program's last step left them: PhaseAfter, which
+// oscillators where the program's last step left them: DDFS::PhaseAfter, which
 // play uses to start each step, gives the same.
 TEST(ExportLibrary, LeavesTheWaveformSourceAndThePhaseOfTheProgramsEnd) {
     TScratch Scratch;
@@ -249,8 +249,8 @@ TEST(ExportLibrary, LeavesTheWaveformSourceAndThePhaseOfTheProgramsEnd) {
     WaveformSource = nullptr;
     std::uint32_t Left = 0, Right = 22050;
     for (const TProgramStep& Step : BasicProgram) {
-        Left = PhaseAfter(Left, Step.Frequency, Frames);
-        Right = PhaseAfter(Right, Step.Frequency, Frames);
+        Left = DDFS::PhaseAfter(Left, DDFS::RoundedPhaseStep(Step.Frequency), Frames);
+        Right = DDFS::PhaseAfter(Right, DDFS::RoundedPhaseStep(Step.Frequency), Frames);
     }
     EXPECT_EQ(DDFS::PhaseAccumulators[1], Left);
     EXPECT_EQ(DDFS::PhaseAccumulators[9], Right);
@@ -271,30 +271,6 @@ TEST(ExportLibrary, ReportsProgressUpToTheWholeProgram) {
     ASSERT_FALSE(Seen.empty());
     EXPECT_TRUE(std::is_sorted(Seen.begin(), Seen.end()));
     EXPECT_EQ(Seen.back(), 600000u);
-}
-
-// PhaseAfter against the accumulator rule applied frame by frame, from the
-// start, from the end of the table, at the largest step the bank takes, and
-// for steps the bank does not take (the channel stands).
-TEST(PhaseAfter, IsTheAccumulatorRuleAppliedFrameByFrame) {
-    struct TCase {
-        std::uint32_t Index;
-        long double Frequency;
-        std::uint64_t Frames;
-    };
-    const TCase Cases[] = {
-        {0, 10000.0L, 7938000}, {22050, 3713.0L, 7938000}, {44099, 2.165L, 1000},
-        {0, 22000.0L, 100000},  {1, 44099.0L / 2, 3},      {5, 1.0L, 1000},
-        {7, 22001.0L, 1000},    {0, 2128.0L, 0},           {0, 1.5L, 44099},
-    };
-    for (const TCase& C : Cases) {
-        const std::uint32_t Step = DDFS::RoundedPhaseStep(C.Frequency);
-        std::uint32_t Index = C.Index;
-        for (std::uint64_t K = 0; K < C.Frames && Step != 0; ++K)
-            Index = DDFS::NextPhase(Index, Step);
-        EXPECT_EQ(PhaseAfter(C.Index, C.Frequency, C.Frames), Index)
-            << C.Index << " + " << C.Frames << " x " << static_cast<double>(C.Frequency);
-    }
 }
 
 } // namespace

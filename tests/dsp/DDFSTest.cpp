@@ -158,4 +158,61 @@ TEST_F(DDFSTest, AMovedChannelNeverReadsIndexZeroAgain) {
     }
 }
 
+// PhaseAfter gives what that many calls of NextPhase give: from the table's
+// start, its end, a hand-set index beyond it, at the largest step the bank
+// takes and for a step of 0, for no frame, one frame, a whole period, a
+// whole step of a program, and counts past 2^32 frames. Counts too many to
+// step through are taken modulo one period of 44099 moves, after checking
+// by stepping that a whole period brings the channel back where it was.
+TEST_F(DDFSTest, PhaseAfterIsThatManyMovesOfNextPhase) {
+    struct TCase {
+        std::uint32_t Index;
+        std::uint32_t Step;
+        std::uint64_t Frames;
+    };
+    const std::uint64_t Past32 = (std::uint64_t{1} << 32) + 12345;
+    const TCase Cases[] = {
+        {0, 10000, 7938000},
+        {22050, 3713, 7938000},
+        {44099, 2, 1000},
+        {0, 22000, 100000},
+        {1, 22049, 3},
+        {7, 0, 1000},
+        {0, 2128, 0},
+        {0, 2, 44099},
+        {44099, 99, 1},
+        {0, 3713, 44099},
+        {1000000, 5000, 70000},
+        {4294967290u, 10, 50},
+        {0, 10000, Past32},
+        {22050, 22000, Past32 + 1},
+        {44099, 2, ~std::uint64_t{0}},
+        {4294967295u, 7, Past32},
+    };
+    for (const TCase& C : Cases) {
+        std::uint32_t Expected = C.Index;
+        std::uint64_t Moves = C.Frames;
+        if (C.Step != 0 && Moves > 10000000) {
+            Expected = NextPhase(Expected, C.Step);
+            std::uint32_t Round = Expected;
+            for (std::uint32_t K = 0; K < TableModulus; ++K)
+                Round = NextPhase(Round, C.Step);
+            ASSERT_EQ(Round, Expected) << "a period of moves by " << C.Step;
+            Moves = (Moves - 1) % TableModulus;
+        }
+        for (std::uint64_t K = 0; K < Moves && C.Step != 0; ++K)
+            Expected = NextPhase(Expected, C.Step);
+        EXPECT_EQ(PhaseAfter(C.Index, C.Step, C.Frames), Expected)
+            << C.Index << " + " << C.Frames << " x " << C.Step;
+    }
+}
+
+TEST_F(DDFSTest, SoundingFrequencyIsTheRoundedStepAtTheFrameRate) {
+    EXPECT_EQ(SoundingFrequency(10000.0L), 10000.0L * 44100 / 44099);
+    EXPECT_EQ(SoundingFrequency(2.165L), SoundingFrequency(2.008L));
+    EXPECT_EQ(SoundingFrequency(2.008L), 2.0L * 44100 / 44099);
+    EXPECT_EQ(SoundingFrequency(1.0L), 0.0L);
+    EXPECT_EQ(SoundingFrequency(22001.0L), 0.0L);
+}
+
 } // namespace
