@@ -14,7 +14,7 @@ DRVARDEN_WERROR ?= OFF
 CMAKE_COMMON := -DDRVARDEN_WERROR=$(DRVARDEN_WERROR)
 
 .PHONY: all deps configure build run test asan test-asan test-tsan bench soak package format clean \
-        test-fresh architecture
+        test-fresh test-repeat architecture
 
 all: build
 
@@ -32,6 +32,16 @@ run: build
 
 test: build
 	./scripts/run-tests.sh $(BUILD) -j$(JOBS)
+
+# The tests N times in a row, to find the ones that fail only now and then:
+# LABEL picks them by CTest label (all by default), LOAD keeps the machine
+# busy meanwhile (none, stress or build; see scripts/test-repeat.sh). Prints
+# each case that failed at least once, with how often.
+N     ?= 20
+LABEL ?= all
+LOAD  ?= none
+test-repeat: build
+	JOBS=$(JOBS) ./scripts/test-repeat.sh $(BUILD) $(N) $(LABEL) $(LOAD)
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps

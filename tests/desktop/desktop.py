@@ -156,7 +156,8 @@ class Desktop:
             if value:
                 return value
             if time.monotonic() > deadline:
-                raise AssertionError("%s: not within %.0f s" % (what, timeout))
+                raise AssertionError("%s: not within %.0f s" % (what() if callable(what) else what,
+                                                               timeout))
             time.sleep(0.05)
 
     def settle(self, seconds):
@@ -460,13 +461,18 @@ def control_table(window):
 
 
 def label_names(window):
-    """The labels' names; a screen reader reads the same through each label's
-    text."""
-    labels = find(window, "label")
-    for node in labels:
-        assert "Text" in node.get_interfaces(), "the label %r has no text" % node.get_name()
-        assert text_of(node) == node.get_name(), (text_of(node), node.get_name())
-    return sorted(node.get_name() for node in labels)
+    """The labels' names, each read once together with the label's text, which
+    a screen reader reads too. A label whose text says something else than its
+    name (as for a moment while its caption changes: the name and the text
+    reach the reader by separate messages) is listed as "NAME, read as TEXT",
+    so that a wait for the names goes on and an assertion shows both."""
+    names = []
+    for node in find(window, "label"):
+        name = node.get_name()
+        assert "Text" in node.get_interfaces(), "the label %r has no text" % name
+        text = text_of(node)
+        names.append(name if text == name else "%s, read as %s" % (name, text))
+    return sorted(names)
 
 
 def step_dialog(app, frequency):
@@ -500,7 +506,8 @@ def run_bx(desktop, app, end_step, check_step=None):
         dialog = desktop.wait_until(lambda: step_dialog(app, frequency), 15,
                                     "the dialog of the step %s HZ" % frequency)
         assert role_of(dialog) == "dialog", role_of(dialog)
-        assert label_names(main) == ["", "Aktuális: %sHZ" % frequency], label_names(main)
+        desktop.wait_until(lambda: label_names(main) == ["", "Aktuális: %sHZ" % frequency], 5,
+                           lambda: '"Aktuális: %sHZ" (read %s)' % (frequency, label_names(main)))
         assert value_of(find_one(main, "progress bar")) == progress
         stream = desktop.wait_until(lambda: [s for s in desktop.streams() if s not in played], 10,
                                     "the sound of the step %s HZ" % frequency)
@@ -512,7 +519,8 @@ def run_bx(desktop, app, end_step, check_step=None):
         end_step(desktop, app, dialog)
         desktop.wait_until(lambda: stream[0] not in desktop.streams(), 10,
                            "the sound of the step %s HZ to stop" % frequency)
-    desktop.wait_until(lambda: label_names(main) == ["", "Vége"], 10, '"Vége"')
+    desktop.wait_until(lambda: label_names(main) == ["", "Vége"], 10,
+                       lambda: '"Vége" (read %s)' % label_names(main))
     assert DIALOG not in windows(app), "the dialog stays after the last step"
     assert value_of(find_one(main, "progress bar")) == 0
     assert desktop.streams() == [], desktop.streams()

@@ -182,7 +182,8 @@ def blocked_during_step(desktop):
     for frequency in ("2128", "3713"):
         press_stop(desktop, app, desktop.wait_until(lambda: step_dialog(app, frequency), 10,
                                                     "the dialog of %s HZ" % frequency))
-    desktop.wait_until(lambda: label_names(main_window) == ["", "Vége"], 10, '"Vége"')
+    desktop.wait_until(lambda: label_names(main_window) == ["", "Vége"], 10,
+                       lambda: '"Vége" (read %s)' % label_names(main_window))
     quit_program(desktop, app)
 
 
