@@ -104,6 +104,13 @@ TForm1::~TForm1() {
         Form1 = nullptr;
 }
 
+void TForm1::ApplicationEnding() {
+    // Nothing that can still go wrong in the window system's teardown may
+    // leave the output at full volume.
+    delete ToneGen1;
+    ToneGen1 = nullptr;
+}
+
 void TForm1::Button3Click(TComponent*) {
     Form2->Show();
 }

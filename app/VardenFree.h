@@ -44,8 +44,9 @@ public:
     TTimer* Timer1;
     // Never played by the programs: every step end stops it and clears its
     // Loop. Created from the stored form (VardenFree.frm) with the window;
-    // its creation sets the device to full volume, its destruction with the
-    // window puts the saved volume back.
+    // its creation sets the device to full volume, its destruction puts the
+    // saved volume back: when the application ends, before any window goes
+    // (ApplicationEnding), or with the window. nullptr once it is gone.
     TToneGen* ToneGen1;
     TButton* Button5;
     TButton* Button6;
@@ -64,6 +65,10 @@ public:
     // Shows Msg, a line break and the sound library's current error code in
     // a box owned by this window; call it directly after the failing call.
     void ShowBassError(const std::string& Msg);
+
+    // The application ends: the tone generator stops and goes, and with it
+    // the device volume goes back, while the windows still stand.
+    void ApplicationEnding() override;
 
     // The waveform number for the radio group's choice: "Négyszög" (0) is
     // the square wave (1), "Szinusz" (1) the sine (0); 255, which the stream

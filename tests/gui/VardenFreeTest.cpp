@@ -579,14 +579,25 @@ TEST_F(VardenFreeTest, EveryStepEndStopsTheToneGeneratorAndClearsItsLoop) {
     }
 }
 
-TEST_F(VardenFreeTest, ExitPutsTheSavedDeviceVolumeBack) {
+TEST_F(VardenFreeTest, ExitPutsTheSavedDeviceVolumeBackBeforeAnyWindowGoes) {
     // Set to full at creation (the fake reports 0x12345678 as the volume
-    // before), put back when the window goes with the application.
+    // before), put back when the application ends, while every window still
+    // stands: whatever the window system's teardown does, the volume is back
+    // before it begins.
     EXPECT_EQ(FakeVolume.SetValues(), std::vector<std::uint32_t>{0xFFFFFFFF});
+    std::vector<std::vector<std::uint32_t>> AtWindowEnd;
+    for (TForm* Form :
+         {static_cast<TForm*>(Form1), static_cast<TForm*>(Form2), static_cast<TForm*>(Form3)})
+        QObject::connect(Form->Widget(), &QObject::destroyed,
+                         [&AtWindowEnd] { AtWindowEnd.push_back(FakeVolume.SetValues()); });
     Later([] { GuiTest::Click(Form1->Button4); });
     App->Run();
     App.reset();
-    EXPECT_EQ(FakeVolume.SetValues(), (std::vector<std::uint32_t>{0xFFFFFFFF, 0x12345678}));
+    const std::vector<std::uint32_t> Back = {0xFFFFFFFF, 0x12345678};
+    EXPECT_EQ(FakeVolume.SetValues(), Back);
+    ASSERT_EQ(AtWindowEnd.size(), 3u);
+    for (const auto& Seen : AtWindowEnd)
+        EXPECT_EQ(Seen, Back);
 }
 
 // --- Failures of the sound library --------------------------------------

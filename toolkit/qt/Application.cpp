@@ -57,6 +57,11 @@ void TApplication::Setup() {
 
 TApplication::~TApplication() {
     FMainForm = nullptr;
+    // Everything that must not depend on the window system's teardown is
+    // done while every window still stands.
+    for (int I = ComponentCount() - 1; I >= 0; --I)
+        if (auto* Form = dynamic_cast<TForm*>(Components(I)))
+            Form->ApplicationEnding();
     DestroyComponents();
     SetMessageBoxHandler(std::move(FPreviousMessageBox));
     if (FPreviousIcon != nullptr)
