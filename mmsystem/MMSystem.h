@@ -45,6 +45,19 @@ MMRESULT waveOutGetDevCapsA(UINT_PTR uDeviceID, WAVEOUTCAPSA* pwoc, std::uint32_
 MMRESULT waveOutGetVolume(UINT_PTR uDeviceID, std::uint32_t* pdwVolume);
 MMRESULT waveOutSetVolume(UINT_PTR uDeviceID, std::uint32_t dwVolume);
 
+// The volume the tone generator saves and puts back, for a backend whose
+// device volume other processes may take too (the sound server's sinks are
+// the user's, shared by all the user's programs). Hold gives in *pdwVolume
+// the volume to put back at the end: the one found before the first of our
+// processes that holds the device began, which only that first one reads
+// from the device; Release lets go, and the last process to let go puts that
+// volume back (exactly, as the backend saved it; dwVolume is what Hold gave
+// and is used where the backend keeps nothing of its own). Where a device's
+// volume belongs to the process alone, these are waveOutGetVolume and
+// waveOutSetVolume.
+MMRESULT waveOutHoldVolume(UINT_PTR uDeviceID, std::uint32_t* pdwVolume);
+MMRESULT waveOutReleaseVolume(UINT_PTR uDeviceID, std::uint32_t dwVolume);
+
 // The system sound player: one sound at a time for the whole process.
 using BOOL = std::int32_t;
 using DWORD = std::uint32_t;

@@ -77,7 +77,7 @@ TToneGen::~TToneGen() {
     ReleaseImage();
     --InstanceCount;
     if (InstanceCount == 0 && !IsDesigning() && SavedVolumeValid) {
-        waveOutSetVolume(FWaveOutDevice, SavedVolume);
+        waveOutReleaseVolume(FWaveOutDevice, SavedVolume);
         SavedVolumeValid = false;
     }
 }
@@ -269,8 +269,11 @@ std::optional<std::uint32_t> TToneGen::GetSystemVolume() {
     WAVEOUTCAPSA Caps{};
     if (waveOutGetDevCapsA(FWaveOutDevice, &Caps, sizeof Caps) != MMSYSERR_NOERROR)
         return std::nullopt;
+    // Held rather than read: where other processes of ours hold the device
+    // too, the volume to put back is the one found before the first of them
+    // began, not the full volume they have set since.
     std::uint32_t Value = 0;
-    if (waveOutGetVolume(FWaveOutDevice, &Value) != MMSYSERR_NOERROR)
+    if (waveOutHoldVolume(FWaveOutDevice, &Value) != MMSYSERR_NOERROR)
         return std::nullopt;
     // A device with one level for both channels reports it in the low half;
     // copying it into the high half makes it a two-channel value that can be

@@ -14,6 +14,14 @@ MMRESULT waveOutSetVolume(UINT_PTR, std::uint32_t) {
     return MMSYSERR_ERROR;
 }
 
+MMRESULT waveOutHoldVolume(UINT_PTR, std::uint32_t*) {
+    return MMSYSERR_ERROR;
+}
+
+MMRESULT waveOutReleaseVolume(UINT_PTR, std::uint32_t) {
+    return MMSYSERR_ERROR;
+}
+
 // No sound output either: nothing plays; stopping always succeeds.
 BOOL PlaySoundA(const char* pszSound, HMODULE, DWORD) {
     return pszSound == nullptr ? 1 : 0;

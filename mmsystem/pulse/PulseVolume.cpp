@@ -14,13 +14,16 @@
 #include "PulseVolume.h"
 
 #include "MMSystem.h"
+#include "SharedVolume.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <pulse/pulseaudio.h>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -116,6 +119,13 @@ public:
             &Query);
         return Finish(Details) && Query.Found && pa_cvolume_valid(&Sink->Volume) &&
                pa_channel_map_valid(&Sink->Map) && Sink->Volume.channels == Sink->Map.channels;
+    }
+
+    // The server this session reached: its socket or address, which tells
+    // one user's server from another (a test's private one, say).
+    std::string Server() const {
+        const char* Name = FContext != nullptr ? pa_context_get_server(FContext) : nullptr;
+        return Name != nullptr ? Name : "";
     }
 
     bool SetSinkVolume(const std::string& Name, const pa_cvolume& Volume) {
@@ -296,6 +306,47 @@ bool ReadOutput(TSession* Session, TSink* Sink) {
     return Name == Sink->Name || Session->ReadSink(Name, Sink);
 }
 
+// The sink's volume as the shared record keeps it, exactly: its channel
+// map, then each channel's volume ("front-left,front-right 26214 39321").
+std::string Describe(const TSink& Sink) {
+    char Map[PA_CHANNEL_MAP_SNPRINT_MAX];
+    pa_channel_map_snprint(Map, sizeof Map, &Sink.Map);
+    std::string Text = Map;
+    for (unsigned I = 0; I < Sink.Volume.channels; ++I)
+        Text += " " + std::to_string(Sink.Volume.values[I]);
+    return Text;
+}
+
+// The map and volume Describe wrote, or nullopt for text it did not write.
+std::optional<TSink> Understand(const std::string& Text) {
+    std::istringstream In(Text);
+    std::string MapText;
+    TSink Sink;
+    if (!(In >> MapText) || pa_channel_map_parse(&Sink.Map, MapText.c_str()) == nullptr)
+        return std::nullopt;
+    Sink.Volume.channels = Sink.Map.channels;
+    for (unsigned I = 0; I < Sink.Map.channels; ++I) {
+        unsigned long Value = 0;
+        if (!(In >> Value) || Value > PA_VOLUME_MAX)
+            return std::nullopt;
+        Sink.Volume.values[I] = static_cast<pa_volume_t>(Value);
+    }
+    std::string Rest;
+    if (In >> Rest || !pa_cvolume_valid(&Sink.Volume))
+        return std::nullopt;
+    return Sink;
+}
+
+// What this process holds: the output (server and sink) and the volume it
+// was given to put back. Touched by Hold and Release only, under HeldLock.
+std::mutex HeldLock;
+struct THeld {
+    std::string Output;
+    std::string SinkName;
+    std::string Volume;
+};
+std::optional<THeld> Held;
+
 } // namespace
 
 std::string DeviceVolumeOutput() {
@@ -390,4 +441,53 @@ MMRESULT waveOutSetVolume(UINT_PTR uDeviceID, std::uint32_t dwVolume) {
         }
     }
     return Session.SetSinkVolume(Sink.Name, Volume) ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
+}
+
+MMRESULT waveOutHoldVolume(UINT_PTR uDeviceID, std::uint32_t* pdwVolume) {
+    if (!Enabled)
+        return MMSYSERR_ERROR;
+    if (uDeviceID != 0)
+        return MMSYSERR_BADDEVICEID;
+    if (pdwVolume == nullptr)
+        return MMSYSERR_INVALPARAM;
+    const std::lock_guard<std::mutex> Guard(HeldLock);
+    TSession Session;
+    TSink Sink;
+    if (!ReadOutput(&Session, &Sink))
+        return MMSYSERR_ERROR;
+    const std::string Output = Session.Server() + " " + Sink.Name;
+    if (Held && Held->Output != Output)
+        return MMSYSERR_ERROR; // one output at a time, as the tone generator holds it
+    const auto Volume = SharedVolume::TRecord().Hold(
+        Output, [&]() -> std::optional<std::string> { return Describe(Sink); });
+    const auto Saved = Volume ? Understand(*Volume) : std::nullopt;
+    if (!Saved)
+        return MMSYSERR_ERROR;
+    Held = THeld{Output, Sink.Name, *Volume};
+    *pdwVolume = ValueOf(*Saved);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutReleaseVolume(UINT_PTR uDeviceID, std::uint32_t) {
+    if (uDeviceID != 0)
+        return MMSYSERR_BADDEVICEID;
+    const std::lock_guard<std::mutex> Guard(HeldLock);
+    if (!Held)
+        return MMSYSERR_ERROR;
+    const THeld Mine = *Held;
+    Held.reset();
+    bool PutBack = false;
+    // Into the output the volume was read from, exactly, and into no other:
+    // a sink that is gone, or has another channel map now, takes nothing.
+    SharedVolume::TRecord().Release(Mine.Output, Mine.Volume, [&](const std::string& Volume) {
+        const auto Saved = Understand(Volume);
+        TSession Session;
+        TSink Sink;
+        PutBack = Saved && Session.Connect() && Session.ReadSink(Mine.SinkName, &Sink) &&
+                  Session.Server() + " " + Sink.Name == Mine.Output &&
+                  pa_channel_map_equal(&Sink.Map, &Saved->Map) != 0 &&
+                  Session.SetSinkVolume(Sink.Name, Saved->Volume);
+        return PutBack;
+    });
+    return PutBack ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
 }

@@ -40,3 +40,12 @@ MMRESULT waveOutSetVolume(UINT_PTR uDeviceID, std::uint32_t dwVolume) {
     FakeVolume.Volume = dwVolume;
     return MMSYSERR_NOERROR;
 }
+
+// The fake device belongs to this process alone.
+MMRESULT waveOutHoldVolume(UINT_PTR uDeviceID, std::uint32_t* pdwVolume) {
+    return waveOutGetVolume(uDeviceID, pdwVolume);
+}
+
+MMRESULT waveOutReleaseVolume(UINT_PTR uDeviceID, std::uint32_t dwVolume) {
+    return waveOutSetVolume(uDeviceID, dwVolume);
+}

@@ -1,5 +1,6 @@
-// A wave-out device for tests: it implements the three device-volume calls of
-// MMSystem.h, records every call and can be told to fail or to report a mono
+// A wave-out device for tests: it implements the device-volume calls of
+// MMSystem.h (holding and releasing as reading and setting: the device is
+// this process's alone), records every call and can be told to fail or to report a mono
 // device.
 #pragma once
 
