@@ -34,14 +34,16 @@ test: build
 	./scripts/run-tests.sh $(BUILD) -j$(JOBS)
 
 # The tests N times in a row, to find the ones that fail only now and then:
-# LABEL picks them by CTest label (all by default), LOAD keeps the machine
-# busy meanwhile (none, stress or build; see scripts/test-repeat.sh). Prints
-# each case that failed at least once, with how often.
+# LABEL picks them by CTest label (all by default), TESTS by name (a CTest
+# -R expression), LOAD keeps the machine busy meanwhile (none, stress or
+# build; see scripts/test-repeat.sh). Prints each case that failed at least
+# once, with how often.
 N     ?= 20
 LABEL ?= all
 LOAD  ?= none
+TESTS ?=
 test-repeat: build
-	JOBS=$(JOBS) ./scripts/test-repeat.sh $(BUILD) $(N) $(LABEL) $(LOAD)
+	JOBS=$(JOBS) TESTS='$(TESTS)' ./scripts/test-repeat.sh $(BUILD) $(N) $(LABEL) $(LOAD)
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps

@@ -6,6 +6,7 @@
 #include "MessageBox.h"
 #include "ProgramIcon.h"
 #include "SdlOutput.h"
+#include "SingleInstance.h"
 #include "TerminationSignals.h"
 #include "Unit3.h"
 #include "VardenFree.h"
@@ -31,6 +32,13 @@ int main(int argc, char* argv[]) {
     Application->Initialize();
     Application->SetTitle("DrVardenFree");
     Application->SetDesktopEntry(DRVARDEN_APP_ID);
+    // One window per desktop session: a second start brings the running
+    // window forward and ends, before it touches the device volume or the
+    // sound card.
+    TSingleInstance Instance(DRVARDEN_APP_ID);
+    if (!Instance.First())
+        return 0;
+    Instance.OnBringForward = [] { Application->BringToFront(); };
     // Compiled-in images that the tests decode; a failure would only leave
     // the window system's default icon, so the result is not examined.
     Application->SetIcon(

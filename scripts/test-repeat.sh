@@ -5,7 +5,8 @@
 #   test-repeat.sh BUILD-FOLDER N [LABEL] [LOAD]
 #
 # LABEL picks the tests by CTest label (desktop, sound, ...); empty or "all"
-# runs the whole suite. LOAD is "none" (the default), "stress" (stress-ng
+# runs the whole suite. TESTS, when set in the environment, narrows them
+# further to the names that match it (a CTest -R expression). LOAD is "none" (the default), "stress" (stress-ng
 # keeps both cores busy, installed when missing) or "build" (the build
 # folder's own sources compiled again, over and over, in a scratch folder).
 # Every round runs to its end; at the end each case that failed at least
@@ -63,6 +64,7 @@ esac
 
 select=""
 [ "$label" = all ] || select="-L $label"
+[ -z "${TESTS:-}" ] || select="$select -R $TESTS"
 failed_rounds=0
 k=1
 while [ "$k" -le "$rounds" ]; do

@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QIcon>
 #include <QPixmap>
+#include <QWidget>
 #include <algorithm>
 
 TApplication* Application = nullptr;
@@ -111,6 +112,21 @@ bool TApplication::SetIcon(std::initializer_list<TIconImage> Images) {
         FPreviousIcon = std::make_unique<QIcon>(QApplication::windowIcon());
     QApplication::setWindowIcon(Icon);
     return true;
+}
+
+void TApplication::BringToFront() {
+    if (FMainForm == nullptr)
+        return;
+    QWidget* Main = FMainForm->Widget();
+    if (Main->isMinimized())
+        Main->showNormal();
+    QWidget* Target = QApplication::activeModalWidget();
+    if (Target == nullptr)
+        Target = Main;
+    Target->show();
+    Target->raise();
+    Target->activateWindow();
+    QApplication::alert(Target);
 }
 
 void TApplication::ProcessMessages() {

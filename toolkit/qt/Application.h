@@ -59,6 +59,13 @@ public:
     // call at any time on the main thread, also before Run.
     void Terminate();
     bool Terminated() const { return FTerminated; }
+    // Brings the program's window forward, as a second start of the program
+    // asks: the modal window when one is open, the main form otherwise,
+    // shown again if minimised. Where the window system does not let a
+    // program take the focus by itself (Wayland), the window asks for the
+    // user's attention instead.
+    void BringToFront();
+
     // Handles the events that are waiting, then returns.
     void ProcessMessages();
 

@@ -1,0 +1,102 @@
+#include "SingleInstance.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace {
+
+constexpr const char* Request = "forward\n";
+
+// The display this process shows its windows on, as part of a file name;
+// empty on a platform with none of its own.
+QString DisplayKey() {
+    const QString Platform = QGuiApplication::platformName();
+    QString Display;
+    if (Platform == "xcb")
+        Display = "x11-" + qEnvironmentVariable("DISPLAY");
+    else if (Platform.startsWith("wayland"))
+        Display = "wayland-" + qEnvironmentVariable("WAYLAND_DISPLAY", "wayland-0");
+    else if (Platform == "windows")
+        Display = "windows";
+    Display.replace('/', '_').replace(':', '_');
+    return Display;
+}
+
+} // namespace
+
+TSingleInstance::TSingleInstance(const std::string& Name) {
+    const QString Display = DisplayKey();
+    // Qt makes the runtime folder (mode 0700) when the session has none.
+    const QString Folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (Display.isEmpty() || Folder.isEmpty() || !QDir().mkpath(Folder))
+        return;
+    const QString Base = Folder + "/" + QString::fromStdString(Name) + "-" + Display;
+    FLock = std::make_unique<QLockFile>(Base + ".lock");
+    // Only a dead owner makes the lock stale, never its age.
+    FLock->setStaleLockTime(0);
+    const std::string Path = (Base + ".socket").toStdString();
+    if (FLock->tryLock(0)) {
+        Listen(Path);
+        return;
+    }
+    if (FLock->error() != QLockFile::LockFailedError) {
+        FLock.reset(); // a folder we cannot write: go on alone
+        return;
+    }
+    FFirst = false;
+    Ask(Path);
+}
+
+TSingleInstance::~TSingleInstance() {
+    FServer.reset();
+    if (FLock != nullptr && FFirst)
+        FLock->unlock();
+}
+
+void TSingleInstance::Listen(const std::string& Path) {
+    const QString Name = QString::fromStdString(Path);
+    // A socket left by a first process that died; the lock says none runs.
+    QLocalServer::removeServer(Name);
+    FServer = std::make_unique<QLocalServer>();
+    FServer->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!FServer->listen(Name))
+        return; // the program runs alone; a later start waits for it in vain, then ends
+    QObject::connect(FServer.get(), &QLocalServer::newConnection, [this] {
+        while (QLocalSocket* Client = FServer->nextPendingConnection()) {
+            QObject::connect(Client, &QLocalSocket::disconnected, Client,
+                             &QLocalSocket::deleteLater);
+            QObject::connect(Client, &QLocalSocket::readyRead, Client, [this, Client] {
+                if (!Client->canReadLine())
+                    return;
+                const QByteArray Line = Client->readLine(64);
+                Client->disconnectFromServer();
+                if (Line == Request && OnBringForward)
+                    OnBringForward();
+            });
+        }
+    });
+}
+
+void TSingleInstance::Ask(const std::string& Path) {
+    // The first process may be starting still, its server not yet listening.
+    QElapsedTimer Waited;
+    Waited.start();
+    while (Waited.elapsed() < 5000) {
+        QLocalSocket Socket;
+        Socket.connectToServer(QString::fromStdString(Path));
+        if (Socket.waitForConnected(1000)) {
+            Socket.write(Request);
+            Socket.waitForBytesWritten(1000);
+            Socket.disconnectFromServer();
+            return;
+        }
+        QThread::msleep(100);
+    }
+}
