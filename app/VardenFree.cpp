@@ -5,6 +5,7 @@
 #include "DDFS.h"
 #include "FormStream.h"
 #include "JpegPicture.h"
+#include "KeepAwake.h"
 #include "MainPicture.h"
 #include "MessageBox.h"
 #include "StoredForm.h"
@@ -18,6 +19,9 @@ TForm1* Form1 = nullptr;
 namespace {
 
 constexpr DWORD OutputRate = ProgramRate;
+
+// What a run asks the desktop for, and the reason the desktop shows.
+const KeepAwake::TRequest RunRequest{DRVARDEN_APP_ID, "Frekvenciaprogram szól"};
 
 template <class TControlClass>
 TControlClass* Place(TForm* Form, int Left, int Top, int Width, int Height) {
@@ -130,9 +134,13 @@ void TForm1::Button6Click(TComponent*) {
 template <std::size_t N> void TForm1::RunProgram(const TProgramStep (&Steps)[N], TProgramEnd End) {
     Label8->SetCaption("");
     Timer1->SetEnabled(false);
+    // One inhibitor of automatic suspend from the first step's start to the
+    // run's end, however it ends; given back before an error box shows.
+    KeepAwake::THold Awake(RunRequest);
     for (std::size_t K = 0; K < N; ++K) {
         const TProgramStep& Step = Steps[K];
         if (!BASS_Init(-1, OutputRate, 0, Handle(), nullptr)) {
+            KeepAwake::Release();
             ShowBassError("BASS.dll nem töltődött be!");
             return;
         }
@@ -143,6 +151,7 @@ template <std::size_t N> void TForm1::RunProgram(const TProgramStep (&Steps)[N],
         OutputGain = 1.0L;
         StreamHandle = BASS_StreamCreate(OutputRate, 2, 0, RenderStream, nullptr);
         if (StreamHandle == 0) {
+            KeepAwake::Release();
             ShowBassError("User-Stream kann nicht angelegt werden!");
             // Released only after the box has shown the failing call's code;
             // a library left initialised would refuse every later run.
@@ -150,6 +159,7 @@ template <std::size_t N> void TForm1::RunProgram(const TProgramStep (&Steps)[N],
             return;
         }
         if (!BASS_ChannelPlay(StreamHandle, 0)) {
+            KeepAwake::Release();
             ShowBassError("Wiedergabe kann nicht gestartet werden.");
             BASS_Free();
             return;

@@ -18,6 +18,7 @@ qt6-base-dev
 qt6-wayland
 libsdl2-dev
 libpulse-dev
+libsystemd-dev
 libsndfile1-dev
 libjpeg-dev|libjpeg62-turbo-dev|libjpeg-turbo8-dev
 libgtest-dev
@@ -36,6 +37,8 @@ python3
 python3-gi
 gir1.2-atspi-2.0
 at-spi2-core
+xdg-desktop-portal
+xdg-desktop-portal-gtk
 xvfb
 x11-apps
 xdotool

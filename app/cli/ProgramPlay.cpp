@@ -3,6 +3,7 @@
 #include "Bass.h"
 #include "DDFS.h"
 #include "FixedWaveform.h"
+#include "KeepAwake.h"
 #include "Progress.h"
 #include "RenderStream.h"
 
@@ -62,6 +63,13 @@ TPlayResult PlayProgram(const TPlayRequest& Request,
     DDFS::Initialise();
     TStatusLine Line;
     TPlayResult Result;
+    // The machine does not suspend by itself from the first step's start to
+    // the program's end, however it ends.
+    KeepAwake::SetUnavailableReport([](const std::string& Why) {
+        std::fprintf(stderr, "drvarden: the machine may suspend while the program plays: %s\n",
+                     Why.c_str());
+    });
+    const KeepAwake::THold Awake({"drvarden", "Frekvenciaprogram szól"});
 
     for (std::size_t K = 0; K < Steps.size() && Result.Failure.empty(); ++K) {
         const TProgramStep& Step = Steps[K];

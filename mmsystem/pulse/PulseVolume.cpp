@@ -311,10 +311,11 @@ bool ReadOutput(TSession* Session, TSink* Sink) {
 std::string Describe(const TSink& Sink) {
     char Map[PA_CHANNEL_MAP_SNPRINT_MAX];
     pa_channel_map_snprint(Map, sizeof Map, &Sink.Map);
-    std::string Text = Map;
+    std::ostringstream Text;
+    Text << Map;
     for (unsigned I = 0; I < Sink.Volume.channels; ++I)
-        Text += " " + std::to_string(Sink.Volume.values[I]);
-    return Text;
+        Text << ' ' << Sink.Volume.values[I];
+    return Text.str();
 }
 
 // The map and volume Describe wrote, or nullopt for text it did not write.

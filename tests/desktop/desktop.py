@@ -595,9 +595,10 @@ def qt_at_least(major, minor):
     return False
 
 
-def main(cases):
+def main(cases, activation=True):
     """Runs the case named by the first argument; further arguments go to
-    the case after the Desktop."""
+    the case after the Desktop. With activation=False the case's session bus
+    starts no service by itself: only what the case starts is on it."""
     if len(sys.argv) < 2 or sys.argv[1] not in cases:
         sys.stderr.write("usage: %s {%s} [ARGUMENT...]\n" % (sys.argv[0], "|".join(cases)))
         return 2
@@ -607,7 +608,7 @@ def main(cases):
         require("dbus-run-session")
     except Skipped as Reason:
         return _skip(str(Reason))
-    return _run_in_session()
+    return _run_in_session(activation)
 
 
 def _skip(reason):
@@ -622,10 +623,34 @@ def _raise_timed_out(signum, _frame):
     raise TimedOut("signal %d" % signum)
 
 
-def _run_in_session():
+# A session bus like a desktop's, without the services it would start on
+# demand.
+_BUS_WITHOUT_ACTIVATION = """<!DOCTYPE busconfig PUBLIC
+ "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=%s</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+def _run_in_session(activation=True):
     """Runs this script again inside a session bus of its own, in a private
     folder, and removes both afterwards."""
     folder = tempfile.mkdtemp(prefix="drvarden-desktop-")
+    bus_options = []
+    if not activation:
+        config = os.path.join(folder, "session-bus.conf")
+        with open(config, "w") as f:
+            f.write(_BUS_WITHOUT_ACTIVATION % folder)
+        bus_options = ["--config-file=" + config]
     env = dict(os.environ)
     env.update({_FOLDER_VARIABLE: folder, "HOME": folder, "XDG_RUNTIME_DIR": folder,
                 "XDG_CONFIG_HOME": os.path.join(folder, "config"),
@@ -637,7 +662,7 @@ def _run_in_session():
     signal.signal(signal.SIGINT, _raise_timed_out)
     session = None
     try:
-        session = subprocess.Popen(["dbus-run-session", "--", sys.executable,
+        session = subprocess.Popen(["dbus-run-session"] + bus_options + ["--", sys.executable,
                                     os.path.abspath(sys.argv[0])] + sys.argv[1:],
                                    env=env, start_new_session=True)
         return session.wait(timeout=TEST_DEADLINE_S + 10)

@@ -167,7 +167,7 @@ TEST_P(PlayTest, PlaysEachStepAsTheExportAtFullVolumeAndPutsTheVolumeBack) {
     const TFrames Got = Capture.Stop();
 
     // Not a terminal: one line a step.
-    const std::string Err = ReadText(Scratch / "play.err");
+    const std::string Err = TestSupport::WithoutKeepAwakeNote(ReadText(Scratch / "play.err"));
     EXPECT_EQ(static_cast<std::size_t>(std::count(Err.begin(), Err.end(), '\n')),
               Program->Steps.size())
         << Err;
@@ -242,7 +242,7 @@ TEST_P(PlaySignalTest, StopsTheSoundAndPutsTheVolumeBack) {
     EXPECT_EQ(Server.SinkVolumes(), Before);
     EXPECT_EQ(Server.SinkVolumes("headphones"), Other);
     // One line for the step it stopped in, nothing more.
-    const std::string Err = ReadText(Scratch / "play.err");
+    const std::string Err = TestSupport::WithoutKeepAwakeNote(ReadText(Scratch / "play.err"));
     EXPECT_EQ(std::count(Err.begin(), Err.end(), '\n'), 1) << Err;
     EXPECT_EQ(Err.rfind("step 1 of 2: 2128HZ", 0), 0u) << Err;
 
@@ -257,5 +257,49 @@ TEST_P(PlaySignalTest, StopsTheSoundAndPutsTheVolumeBack) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, PlaySignalTest, testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const auto& Info) { return std::string(strsignal(Info.param)); });
+
+// A process stopped in the middle of a step (SIGSTOP, as a debugger or a
+// job control does; the machine going to sleep stops it likewise) goes on
+// when it is continued, and nothing hangs. The steps are timed by the clock,
+// so the stopped time counts toward the step it stopped: a stop longer than
+// what the step had left ends that step as soon as the process runs again,
+// and the next step then sounds for its whole length. The volume goes back
+// at the end.
+TEST(PlayStall, AStoppedStepGoesOnAndItsStoppedTimeCounts) {
+    TScratch Scratch;
+    TPulseServer Server("drvarden_stall");
+    START_PULSE_SERVER(Server);
+    const TVolumes Before = {20000, 40000};
+    ASSERT_TRUE(Server.SetSinkVolumes(Before));
+    constexpr auto Step = 3000ms;
+    constexpr auto Stopped = 4000ms;
+    TRunning Play({"play", "bx", "--step-ms", "3000"}, Scratch / "play.err");
+    ASSERT_TRUE(Play.Started());
+    std::string Inputs;
+    for (int Try = 0; Try < 400 && !Play.Ended(); ++Try) {
+        Server.Pactl("list sink-inputs", &Inputs);
+        if (Inputs.find("Sink Input #") != std::string::npos)
+            break;
+        std::this_thread::sleep_for(25ms);
+    }
+    ASSERT_NE(Inputs.find("Sink Input #"), std::string::npos) << ReadText(Scratch / "play.err");
+    std::this_thread::sleep_for(500ms);
+    kill(Play.Pid(), SIGSTOP);
+    std::this_thread::sleep_for(Stopped);
+    EXPECT_EQ(Server.SinkVolumes(), Full);
+    kill(Play.Pid(), SIGCONT);
+    const auto Continued = std::chrono::steady_clock::now();
+    const auto Status = Play.Wait(Step + 10s);
+    const auto Took = std::chrono::steady_clock::now() - Continued;
+    ASSERT_TRUE(Status.has_value()) << "the command did not end after it was continued";
+    EXPECT_EQ(*Status, 0) << ReadText(Scratch / "play.err");
+    // The second step sounded for its whole length, and the first one went
+    // on for none of its stopped time: well under two steps after the stop.
+    EXPECT_GE(Took, Step);
+    EXPECT_LT(Took, Step + 1500ms) << "the stopped time did not count toward the first step";
+    EXPECT_EQ(Server.SinkVolumes(), Before);
+    const std::string Err = TestSupport::WithoutKeepAwakeNote(ReadText(Scratch / "play.err"));
+    EXPECT_NE(Err.find("step 2 of 2: 3713HZ"), std::string::npos) << Err;
+}
 
 } // namespace

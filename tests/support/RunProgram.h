@@ -24,6 +24,23 @@ inline std::string ShellQuoted(const std::string& Text) {
     return Quoted + "'";
 }
 
+// Text a command wrote on stderr without the note that nothing keeps the
+// machine awake while it plays, which it writes where the test runs without
+// a desktop's session bus.
+inline std::string WithoutKeepAwakeNote(const std::string& Err) {
+    std::string Kept;
+    std::size_t Start = 0;
+    while (Start < Err.size()) {
+        std::size_t End = Err.find('\n', Start);
+        End = End == std::string::npos ? Err.size() : End + 1;
+        const std::string Line = Err.substr(Start, End - Start);
+        if (Line.find(": the machine may suspend while ") == std::string::npos)
+            Kept += Line;
+        Start = End;
+    }
+    return Kept;
+}
+
 struct TResult {
     int Status; // the exit status; -1 when the command did not exit
     std::string Out;

@@ -403,7 +403,7 @@ TEST_F(CliTest, PlaysTheToneToItsEndAndPutsTheVolumeBack) {
     const TResult Result =
         Run({"--note", "C", "--duration", "300", "--quality", "lo", "--stereo", "--play"});
     ASSERT_EQ(Result.Status, 0) << Result.Err;
-    EXPECT_EQ(Result.Err, "");
+    EXPECT_EQ(TestSupport::WithoutKeepAwakeNote(Result.Err), "");
     EXPECT_EQ(Server.SinkVolumes(), Before) << "the saved volume is put back exactly";
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const std::vector<std::int16_t> Heard = Sounding(Capture.Stop());

@@ -25,6 +25,7 @@
 
 #include "Diagnostics.h"
 #include "Interruption.h"
+#include "KeepAwake.h"
 #include "SoundOutputProbe.h"
 #include "ToneGen.h"
 #include "ToneGenOptions.h"
@@ -120,6 +121,12 @@ int Run(const std::vector<TGivenOption>& Options, TDeviceVolumeSwitch SwitchDevi
             std::fprintf(stderr, "tonegen: no sound output could be opened\n");
             return 1;
         }
+        // The machine does not suspend by itself while the tone sounds.
+        KeepAwake::SetUnavailableReport([](const std::string& Why) {
+            std::fprintf(stderr, "tonegen: the machine may suspend while the tone plays: %s\n",
+                         Why.c_str());
+        });
+        const KeepAwake::THold Awake({"tonegen", "Hang szól"});
         // The image is current: the play renders nothing before the sound
         // starts.
         Gen.SetLoop(Request.Loop);
