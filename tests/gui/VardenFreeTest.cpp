@@ -9,6 +9,7 @@
 #include "Application.h"
 #include "DDFS.h"
 #include "FakeBass.h"
+#include "FakeKeepAwake.h"
 #include "FakeSoundPlayer.h"
 #include "FakeVolume.h"
 #include "FormStream.h"
@@ -99,12 +100,14 @@ protected:
         FakeBass::Reset();
         FakeVolume = TFakeVolumeDevice{};
         FakeSoundPlayer = TFakeSoundPlayer{};
+        FakeKeepAwake = TFakeKeepAwake{};
         App = std::make_unique<TApplication>();
         App->CreateForm(Form1);
         App->CreateForm(Form2);
         App->CreateForm(Form3);
         SetMessageBoxHandler([this](const TMessageBoxCall& Call) {
             Boxes.push_back(Call);
+            AwakeAtBox.push_back(FakeKeepAwake.Held);
             return IDOK;
         });
         Form1->Show();
@@ -193,6 +196,8 @@ protected:
 
     std::unique_ptr<TApplication> App;
     std::vector<TMessageBoxCall> Boxes;
+    // Whether the machine was kept awake when each box showed.
+    std::vector<bool> AwakeAtBox;
     std::unique_ptr<QTimer> Guard;
     bool GuardFired = false;
 };
@@ -600,6 +605,26 @@ TEST_F(VardenFreeTest, ExitPutsTheSavedDeviceVolumeBackBeforeAnyWindowGoes) {
         EXPECT_EQ(Seen, Back);
 }
 
+// A run keeps the machine from suspending by itself from its first step to
+// its end, as one hold across the step changes, whichever way its steps
+// end; none while the window is idle.
+TEST_F(VardenFreeTest, ARunKeepsTheMachineAwakeFromItsFirstStepToItsEnd) {
+    for (const TEnding Ending : {TEnding::StepTimer, TEnding::StopButton, TEnding::WindowClose}) {
+        FakeKeepAwake.Calls.clear();
+        std::vector<bool> HeldInStep;
+        RunProgram(TProgram::Basic, Ending, [&](int) {
+            HeldInStep.push_back(FakeKeepAwake.Held);
+            return true;
+        });
+        EXPECT_EQ(HeldInStep, std::vector<bool>(10, true));
+        EXPECT_EQ(FakeKeepAwake.Calls, (std::vector<std::string>{"hold", "release"}));
+        EXPECT_FALSE(FakeKeepAwake.Held);
+        EXPECT_EQ(Form1->Label1->Caption(), "Vége");
+    }
+    EXPECT_EQ(FakeKeepAwake.Request.Reason, "Frekvenciaprogram szól");
+    EXPECT_EQ(FakeKeepAwake.Request.Application, "hu.drvarden.DrVardenFree");
+}
+
 // --- Failures of the sound library --------------------------------------
 
 struct TFailureRow {
@@ -641,6 +666,10 @@ TEST_P(FailureTest, ShowsTheErrorEndsTheRunAndReleasesTheLibrary) {
 
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(Boxes[0].Text, Row.Message);
+    // The run ended with the failure: the machine may sleep again before
+    // the box shows.
+    EXPECT_EQ(AwakeAtBox.back(), false);
+    EXPECT_FALSE(FakeKeepAwake.Held);
     EXPECT_EQ(Boxes[0].Caption, "");
     EXPECT_EQ(Boxes[0].Style, static_cast<unsigned>(MB_OK));
     EXPECT_EQ(Boxes[0].Owner, Form1);
