@@ -28,7 +28,8 @@ counts="$out/failures"
 loader=""
 stop_load() {
     if [ -n "$loader" ]; then
-        kill -TERM -- "-$loader" 2>/dev/null
+        # The whole group of the load (dash's kill takes no "--").
+        kill -TERM "-$loader" 2>/dev/null
         wait "$loader" 2>/dev/null
         loader=""
     fi

@@ -526,6 +526,17 @@ def run_bx(desktop, app, end_step, check_step=None):
     assert desktop.streams() == [], desktop.streams()
 
 
+def start_on_x11(desktop, sound=True, extra_env=None, window_manager=False):
+    """The accessibility bus, PulseAudio (unless sound=False), Xvfb (with
+    openbox if asked) and the program; its accessible application."""
+    desktop.start_accessibility_bus()
+    if sound:
+        desktop.start_pulseaudio()
+    desktop.start_xvfb(window_manager)
+    desktop.start_program(extra_env)
+    return desktop.application()
+
+
 def quit_program(desktop, app):
     """"Kilépés" through its accessible action: the program ends with status 0."""
     assert press(find_one(windows(app)[MAIN_WINDOW], "push button", "Kilépés"))

@@ -25,7 +25,7 @@ import subprocess
 import time
 
 from desktop import (DIALOG, MAIN_WINDOW, find, find_one, main, press, press_stop, quit_program,
-                     require, role_of, run_bx, step_dialog, windows)
+                     require, role_of, run_bx, start_on_x11, step_dialog, windows)
 
 COMMAND = os.environ.get("DRVARDEN_COMMAND", "")
 TONEGEN = os.environ.get("TONEGEN_COMMAND", "")
@@ -102,19 +102,10 @@ def check_run(desktop, recorder, kind, started, ended, reason=REASON):
     print("%s: %s %s, given back %s" % (kind, INHIBIT[kind][1], args, RELEASE[kind][1]))
 
 
-def start_window(desktop, sound=True, window_manager=False, extra_env=None):
-    desktop.start_accessibility_bus()
-    if sound:
-        desktop.start_pulseaudio()
-    desktop.start_xvfb(window_manager)
-    desktop.start_program(extra_env)
-    return desktop.application()
-
-
 def window_run(desktop, recorder, kind):
     """A whole BX run to "Vége": one inhibitor for both steps, none before
     and none after, the window open all along."""
-    app = desktop.application() if desktop.program else start_window(desktop)
+    app = desktop.application() if desktop.program else start_on_x11(desktop)
     desktop.settle(1.0)
     assert held(recorder, kind) == 0 and not recorder.of(*INHIBIT[kind]), "held while idle"
     marks = {}
@@ -236,7 +227,7 @@ def error_box(desktop):
     """With no sound server the first step shows the box: the inhibitor is
     given back before the box, and the window stays."""
     recorder = Recorder(desktop, "portal")
-    app = start_window(desktop, sound=False, window_manager=True,
+    app = start_on_x11(desktop, sound=False, window_manager=True,
                        extra_env={"PULSE_SERVER": "unix:/nonexistent",
                                   "SDL_AUDIODRIVER": "pulseaudio"})
     assert press(find_one(windows(app)[MAIN_WINDOW], "push button", "BX vírus ellen"))
@@ -263,7 +254,7 @@ def error_box(desktop):
 def none(desktop):
     """No interface: the window runs as before; drvarden says once that the
     machine may suspend and plays to its end."""
-    app = start_window(desktop)
+    app = start_on_x11(desktop)
     run_bx(desktop, app, press_stop)
     quit_program(desktop, app)
     status, err, _, _ = play(desktop)
@@ -278,7 +269,7 @@ def never(desktop):
     and go as asked, drvarden plays on time; the power management interface
     is asked once the portal has had its time."""
     recorder = Recorder(desktop, "portal:never", "power")
-    app = start_window(desktop)
+    app = start_on_x11(desktop)
     started = time.monotonic()
     run_bx(desktop, app, press_stop)
     assert time.monotonic() - started < 10, "the run took %.1f s" % (time.monotonic() - started)

@@ -7,8 +7,8 @@ X11 and on Wayland.
 """
 
 from desktop import (DIALOG, MAIN_WINDOW, actions, control_table, find, find_one, label_names,
-                     main, press, press_stop, quit_program, role_of, run_bx, states, step_dialog,
-                     text_of, value_of, windows)
+                     main, press, press_stop, quit_program, role_of, run_bx, start_on_x11, states,
+                     step_dialog, text_of, value_of, windows)
 
 
 def main_window_controls(current):
@@ -46,17 +46,8 @@ CONTROLS = {
 }
 
 
-def start(desktop, sound=True, extra_env=None, window_manager=False):
-    desktop.start_accessibility_bus()
-    if sound:
-        desktop.start_pulseaudio()
-    desktop.start_xvfb(window_manager)
-    desktop.start_program(extra_env)
-    return desktop.application()
-
-
 def controls(desktop):
-    app = start(desktop)
+    app = start_on_x11(desktop)
     main_window = windows(app)[MAIN_WINDOW]
     seen = {"the main window": control_table(main_window)}
     assert press(find_one(main_window, "push button", "Információ"))
@@ -86,7 +77,7 @@ def controls(desktop):
 def error_box(desktop):
     """With no sound server the first step shows the box, and the main window
     takes the keyboard again once it is gone."""
-    app = start(desktop, sound=False, window_manager=True,
+    app = start_on_x11(desktop, sound=False, window_manager=True,
                 extra_env={"PULSE_SERVER": "unix:/nonexistent", "SDL_AUDIODRIVER": "pulseaudio"})
     desktop.listen("window:activate", "object:state-changed:focused")
     main_window = windows(app)[MAIN_WINDOW]
@@ -127,7 +118,7 @@ def blocked_during_step(desktop):
     """While a step runs, every action a screen reader had found on the main
     window's controls before the step is refused and changes nothing; the
     step runs on, and ends as usual."""
-    app = start(desktop)
+    app = start_on_x11(desktop)
     main_window = windows(app)[MAIN_WINDOW]
     # The actions as a screen reader read them before the step, by index;
     # "Kilépés" last, as it would end the program.

@@ -6,6 +6,7 @@
 #include "DDFS.h"
 #include "Programs.h"
 #include "RunProgram.h"
+#include "Scratch.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -28,26 +29,7 @@ using TestSupport::ReadText;
 using TestSupport::ShellQuoted;
 using TestSupport::TResult;
 
-// A fresh folder for a test's files, removed with it.
-class TScratch {
-public:
-    TScratch() {
-        std::string Template = (fs::temp_directory_path() / "drvarden-test-XXXXXX").string();
-        if (mkdtemp(Template.data()) != nullptr)
-            FFolder = Template;
-    }
-    ~TScratch() {
-        std::error_code Ignored;
-        fs::remove_all(FFolder, Ignored);
-    }
-    TScratch(const TScratch&) = delete;
-    TScratch& operator=(const TScratch&) = delete;
-    const fs::path& Folder() const { return FFolder; }
-    fs::path operator/(const std::string& Name) const { return FFolder / Name; }
-
-private:
-    fs::path FFolder;
-};
+using TestSupport::TScratch;
 
 // Runs the command with Args through the shell, with Prefix (shell text such
 // as "ulimit -f 10;") before it.

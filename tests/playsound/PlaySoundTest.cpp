@@ -9,6 +9,7 @@
 // only checked to sound for about their length.
 #include "MMSystem.h"
 #include "PulseServer.h"
+#include "StallWatch.h"
 #include "WaveImages.h"
 
 #include <algorithm>
@@ -237,9 +238,13 @@ TEST_P(OtherFormat, SoundsForItsLength) {
     const TOtherFormat& P = GetParam();
     const TBytes Image = MakeImage(P.Format, Square(P.Format));
     ASSERT_TRUE(StartCapture());
+    const TestSupport::TStallWatch Stalls;
     ASSERT_TRUE(PlaySoundA(reinterpret_cast<const char*>(Image.data()), nullptr, P.Flags));
+    // A play in the background sounds after the latency the server holds
+    // (0.4 s at most) for its 0.4 s; a synchronous one has returned once
+    // its last frame sounded.
     if ((P.Flags & SND_ASYNC) != 0)
-        std::this_thread::sleep_for(700ms);
+        std::this_thread::sleep_for(800ms + std::chrono::milliseconds(Stalls.LongestMs()));
     const TFrames Got = StopCapture();
 
     // The frames well above the converter's ripple on both channels: all of
@@ -249,9 +254,14 @@ TEST_P(OtherFormat, SoundsForItsLength) {
     for (std::size_t K = 0; 2 * K + 1 < Got.size(); ++K)
         if (std::abs(Got[2 * K]) > 8000 && std::abs(Got[2 * K + 1]) > 8000)
             ++Loud;
+    // The margin: the converter's edges, and what a stop of the machine
+    // made the server drop or repeat (a missed graph cycle), as measured.
     const std::size_t Expected = 44100 * 2 / 5;
-    EXPECT_GT(Loud, Expected * 85 / 100);
-    EXPECT_LT(Loud, Expected * 102 / 100);
+    const auto Stalled = static_cast<std::size_t>(Stalls.LongestFrames(44100));
+    const std::string Stall = "; the longest stop of the machine meanwhile: " +
+                              std::to_string(Stalls.LongestMs()) + " ms";
+    EXPECT_GT(Loud + Stalled, Expected * 85 / 100) << Stall;
+    EXPECT_LT(Loud, Expected * 102 / 100 + Stalled) << Stall;
 }
 
 INSTANTIATE_TEST_SUITE_P(

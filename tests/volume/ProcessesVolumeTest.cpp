@@ -4,6 +4,7 @@
 // sends or killed outright. Whatever the order, the output ends at the volume
 // it had before the first one started, exactly.
 #include "PulseServer.h"
+#include "Scratch.h"
 #include "SharedVolume.h"
 
 #include <algorithm>
@@ -22,6 +23,8 @@
 
 namespace {
 
+using TestSupport::TScratch;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using TestSupport::TPulseServer;
@@ -38,19 +41,6 @@ enum class TEnd { Signal, Kill };
 const char* NameOf(TKind Kind) {
     return Kind == TKind::Window ? "window" : Kind == TKind::ToneGen ? "tonegen" : "drvarden";
 }
-
-class TScratch {
-public:
-    TScratch() {
-        char Template[] = "/tmp/drvarden-processes-XXXXXX";
-        FPath = mkdtemp(Template);
-    }
-    ~TScratch() { fs::remove_all(FPath); }
-    const fs::path& Path() const { return FPath; }
-
-private:
-    fs::path FPath;
-};
 
 // One of our programs, started with the test's runtime folder.
 class TProcess {
@@ -154,11 +144,11 @@ TEST_P(ProcessesVolume, TheVolumeBeforeTheFirstIsBackAfterTheLast) {
     TScratch Runtime;
 
     const auto StartHolding = [&](std::vector<std::unique_ptr<TProcess>>& Into, TKind Kind) {
-        Into.push_back(std::make_unique<TProcess>(Kind, Runtime.Path()));
+        Into.push_back(std::make_unique<TProcess>(Kind, Runtime.Folder()));
         const pid_t Pid = Into.back()->Pid();
         const auto Deadline = std::chrono::steady_clock::now() + 15s;
         while (std::chrono::steady_clock::now() < Deadline) {
-            const auto Now = Holders(Runtime.Path());
+            const auto Now = Holders(Runtime.Folder());
             if (std::find(Now.begin(), Now.end(), Pid) != Now.end() &&
                 Server.SinkVolumes() == TVolumes{Full, Full})
                 return true;
@@ -192,7 +182,7 @@ TEST_P(ProcessesVolume, TheVolumeBeforeTheFirstIsBackAfterTheLast) {
     for (auto& Process : Later)
         Process->End(TEnd::Signal);
     EXPECT_EQ(Server.SinkVolumes(), Before);
-    EXPECT_TRUE(Holders(Runtime.Path()).empty());
+    EXPECT_TRUE(Holders(Runtime.Folder()).empty());
 }
 
 constexpr TKind W = TKind::Window;

@@ -5,6 +5,8 @@
 // began.
 #include "SharedVolume.h"
 
+#include "Scratch.h"
+
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
@@ -19,6 +21,8 @@
 #include <vector>
 
 namespace {
+
+using TestSupport::TScratch;
 
 namespace fs = std::filesystem;
 using SharedVolume::TEntry;
@@ -35,19 +39,6 @@ std::string ReadText(const fs::path& Path) {
 void WriteText(const fs::path& Path, const std::string& Text) {
     std::ofstream(Path) << Text;
 }
-
-class TScratch {
-public:
-    TScratch() {
-        char Template[] = "/tmp/drvarden-shared-volume-XXXXXX";
-        FPath = mkdtemp(Template);
-    }
-    ~TScratch() { fs::remove_all(FPath); }
-    const fs::path& Path() const { return FPath; }
-
-private:
-    fs::path FPath;
-};
 
 // A process of ours on an output whose volume is the file Device: it holds
 // the output, sets it to "full" (as the tone generator does), and at the
@@ -128,8 +119,8 @@ private:
 class SharedVolumeTest : public testing::Test {
 protected:
     void SetUp() override { WriteText(Device(), "40%"); }
-    fs::path Folder() const { return Scratch.Path() / "drvarden"; }
-    fs::path Device() const { return Scratch.Path() / "device"; }
+    fs::path Folder() const { return Scratch.Folder() / "drvarden"; }
+    fs::path Device() const { return Scratch.Folder() / "device"; }
     std::string DeviceVolume() const { return ReadText(Device()); }
     bool RecordExists() const { return fs::exists(Folder() / "volume"); }
 
@@ -217,7 +208,7 @@ TEST_F(SharedVolumeTest, WithoutARuntimeFolderEachProcessKeepsItsOwn) {
     const std::string Kept = Saved != nullptr ? Saved : "";
     unsetenv("XDG_RUNTIME_DIR");
     EXPECT_EQ(TRecord().Folder(), "");
-    setenv("XDG_RUNTIME_DIR", Scratch.Path().c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", Scratch.Folder().c_str(), 1);
     EXPECT_EQ(TRecord().Folder(), Folder().string());
     if (Saved != nullptr)
         setenv("XDG_RUNTIME_DIR", Kept.c_str(), 1);
