@@ -81,7 +81,9 @@ bool StillWanted() {
 }
 
 void Tell(const std::string& Why) {
-    if (Reported)
+    // A run that has ended meanwhile (a program that failed at once) needs
+    // no word of it.
+    if (Reported || !StillWanted())
         return;
     Reported = true;
     std::function<void(const std::string&)> Callback;

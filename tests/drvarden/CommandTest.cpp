@@ -156,7 +156,8 @@ TEST_F(CommandTest, PlayWithoutASoundOutputSaysWhatTheWindowSays) {
             RunCommand(Scratch, {"play", "basic", "--waveform", Waveform, "--step-ms", "100"});
         EXPECT_EQ(Result.Status, 1);
         EXPECT_EQ(Result.Out, "");
-        EXPECT_EQ(Result.Err, "drvarden: BASS.dll nem töltődött be! (error code: 4)\n");
+        EXPECT_EQ(TestSupport::WithoutKeepAwakeNote(Result.Err),
+                  "drvarden: BASS.dll nem töltődött be! (error code: 4)\n");
     }
 }
 
