@@ -348,6 +348,18 @@ struct THeld {
 };
 std::optional<THeld> Held;
 
+// Why a call that reads into Out is refused before it reaches the server,
+// or MMSYSERR_NOERROR.
+MMRESULT RefusedCall(UINT_PTR Device, const void* Out) {
+    if (!Enabled)
+        return MMSYSERR_ERROR;
+    if (Device != 0)
+        return MMSYSERR_BADDEVICEID;
+    if (Out == nullptr)
+        return MMSYSERR_INVALPARAM;
+    return MMSYSERR_NOERROR;
+}
+
 } // namespace
 
 std::string DeviceVolumeOutput() {
@@ -387,12 +399,8 @@ MMRESULT waveOutGetDevCapsA(UINT_PTR uDeviceID, WAVEOUTCAPSA* pwoc, std::uint32_
 }
 
 MMRESULT waveOutGetVolume(UINT_PTR uDeviceID, std::uint32_t* pdwVolume) {
-    if (!Enabled)
-        return MMSYSERR_ERROR;
-    if (uDeviceID != 0)
-        return MMSYSERR_BADDEVICEID;
-    if (pdwVolume == nullptr)
-        return MMSYSERR_INVALPARAM;
+    if (const MMRESULT Refused = RefusedCall(uDeviceID, pdwVolume))
+        return Refused;
     TSession Session;
     TSink Sink;
     if (!ReadOutput(&Session, &Sink))
@@ -445,12 +453,8 @@ MMRESULT waveOutSetVolume(UINT_PTR uDeviceID, std::uint32_t dwVolume) {
 }
 
 MMRESULT waveOutHoldVolume(UINT_PTR uDeviceID, std::uint32_t* pdwVolume) {
-    if (!Enabled)
-        return MMSYSERR_ERROR;
-    if (uDeviceID != 0)
-        return MMSYSERR_BADDEVICEID;
-    if (pdwVolume == nullptr)
-        return MMSYSERR_INVALPARAM;
+    if (const MMRESULT Refused = RefusedCall(uDeviceID, pdwVolume))
+        return Refused;
     const std::lock_guard<std::mutex> Guard(HeldLock);
     TSession Session;
     TSink Sink;
