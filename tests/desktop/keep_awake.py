@@ -13,7 +13,9 @@ desktop may offer on its session bus:
 - gnome: the GNOME session manager alone;
 - none: no interface (the commands say once that the machine may suspend);
 - never: a portal that takes the request and never answers (the steps run on
-  time, and the next interface is asked after a while).
+  time, and the next interface is asked after a while);
+- wayland: the window's run on weston, with a recorder standing in for the
+  portal.
 
 The session bus of these cases starts no service by itself, so only what a
 case starts is there.
@@ -286,6 +288,17 @@ def never(desktop):
     assert given and given[0]["t"] - ended <= WITHIN, recorder.calls()
 
 
+def wayland(desktop):
+    """The window's BX run on Wayland (weston): one inhibitor for the run."""
+    recorder = Recorder(desktop, "portal")
+    desktop.start_accessibility_bus()
+    desktop.start_pulseaudio()
+    desktop.start_weston()
+    desktop.start_program()
+    app = window_run(desktop, recorder, "portal")
+    quit_program(desktop, app)
+
+
 CASES = {
     "portal": portal,
     "portal_ends": portal_ends,
@@ -294,6 +307,7 @@ CASES = {
     "error_box": error_box,
     "none": none,
     "never": never,
+    "wayland": wayland,
 }
 
 if __name__ == "__main__":
