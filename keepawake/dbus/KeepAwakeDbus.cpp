@@ -129,6 +129,11 @@ int Answered(sd_bus_message* Reply, void*, sd_bus_error*) {
         }
     }
     if (!Granted) {
+        if (!StillWanted()) {
+            // The run has ended meanwhile: no further interface to ask.
+            Phase = TPhase::Idle;
+            return 0;
+        }
         Refusals += std::string(Refusals.empty() ? "" : "; ") + InterfaceOf(Way).What + ": " +
                     (Error != nullptr && Error->name != nullptr ? Error->name : "no answer");
         const int Following = static_cast<int>(Way) + 1;
@@ -222,7 +227,16 @@ void Run() {
                 Give();
                 GaveUp = false; // the next run asks again
             }
-            while (sd_bus_process(Bus, nullptr) > 0) {
+            int Processed = 0;
+            while ((Processed = sd_bus_process(Bus, nullptr)) > 0) {
+            }
+            if (Processed < 0) {
+                // The session bus went away (the session ended, its daemon
+                // died): whatever it held is gone with it.
+                sd_bus_close_unref(Bus);
+                Bus = nullptr;
+                Phase = TPhase::Idle;
+                continue;
             }
         }
         pollfd Fds[2] = {{WakeFd, POLLIN, 0}, {-1, 0, 0}};
