@@ -683,7 +683,25 @@ def _run_in_session(activation=True):
     finally:
         if session is not None:
             end_group(session)
+        _unmount_under(folder)
         shutil.rmtree(folder, ignore_errors=True)
+
+
+def _unmount_under(folder):
+    """Takes away what the session's services mounted in its folder: the
+    desktop's document portal, started on demand (Qt asks the portal for
+    the desktop's settings), mounts its file system in the runtime folder,
+    and the mount outlives the service."""
+    try:
+        with open("/proc/self/mounts") as mounts:
+            points = [line.split()[1] for line in mounts]
+    except OSError:
+        return
+    for point in sorted((p for p in points if p.startswith(folder + "/")), reverse=True):
+        for argv in (["fusermount3", "-u", "-z", point], ["fusermount", "-u", "-z", point],
+                     ["umount", "-l", point]):
+            if _succeeds(argv, os.environ):
+                break
 
 
 def _run_case(case, folder, arguments):
