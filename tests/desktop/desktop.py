@@ -223,8 +223,11 @@ class Desktop:
         require("Xvfb")
         read_end, write_end = os.pipe()
         try:
+            # -noreset: a server that resets as its last client leaves
+            # refuses the next one for a moment ("Failed to open the
+            # display", seen with openbox started right after a probe).
             self.start("Xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-                                "-nolisten", "tcp"], pass_fds=(write_end,))
+                                "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,))
             os.close(write_end)
             write_end = -1
             number = _read_line(read_end, 15)
@@ -235,8 +238,12 @@ class Desktop:
         if not number:
             raise AssertionError("Xvfb gave no display number")
         self.env["DISPLAY"] = ":" + number
+        # Clients start once the display answers.
+        require("xprop")
+        self.wait_until(lambda: _succeeds(["xprop", "-root", "-len", "0", "_NET_SUPPORTED"],
+                                          self.env), 15, "the X display " + self.env["DISPLAY"])
         if window_manager:
-            require("openbox", "xprop")
+            require("openbox")
             self.start("openbox", ["openbox", "--sm-disable"])
             # openbox names itself on the root window once it manages the screen.
             self.wait_until(lambda: "window id" in self.run("xprop", "-root",

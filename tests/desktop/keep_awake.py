@@ -216,13 +216,19 @@ def portal_ends(desktop):
     env = dict(desktop.env, PULSE_SERVER=desktop.pulse_server)
     tone = subprocess.Popen([TONEGEN, "--frequency", "440", "--loop"], env=env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    desktop.wait_until(lambda: len(recorder.calls()) > before, 10, "tonegen's inhibitor")
+
+    def tonegen_asked():
+        return [c for c in recorder.calls()[before:] if c["member"] == "Inhibit"]
+
+    taken = desktop.wait_until(tonegen_asked, 10, "tonegen's inhibitor")[0]
+    assert taken["args"][2]["reason"] == "Hang szól", taken
     tone.send_signal(2)
     tone.wait(timeout=10)
     ended = time.monotonic()
-    desktop.wait_until(lambda: recorder.of(*RELEASE["portal"])[-1]["t"] >= ended - 1, WITHIN,
-                       "tonegen's inhibitor given back")
-    assert recorder.calls()[before]["args"][2]["reason"] == "Hang szól", recorder.calls()[before]
+    given = desktop.wait_until(
+        lambda: [c for c in recorder.of(*RELEASE["portal"]) if c["sender"] == taken["sender"]],
+        WITHIN, "tonegen's inhibitor given back")
+    assert given[0]["t"] - ended <= WITHIN, given
 
 
 def error_box(desktop):
