@@ -135,12 +135,12 @@ template <std::size_t N> void TForm1::RunProgram(const TProgramStep (&Steps)[N],
     Label8->SetCaption("");
     Timer1->SetEnabled(false);
     // One inhibitor of automatic suspend from the first step's start to the
-    // run's end, however it ends; given back before an error box shows.
+    // run's end, however it ends; a failure gives it back before its box
+    // shows (ShowBassError).
     KeepAwake::THold Awake(RunRequest);
     for (std::size_t K = 0; K < N; ++K) {
         const TProgramStep& Step = Steps[K];
         if (!BASS_Init(-1, OutputRate, 0, Handle(), nullptr)) {
-            KeepAwake::Release();
             ShowBassError("BASS.dll nem töltődött be!");
             return;
         }
@@ -151,7 +151,6 @@ template <std::size_t N> void TForm1::RunProgram(const TProgramStep (&Steps)[N],
         OutputGain = 1.0L;
         StreamHandle = BASS_StreamCreate(OutputRate, 2, 0, RenderStream, nullptr);
         if (StreamHandle == 0) {
-            KeepAwake::Release();
             ShowBassError("User-Stream kann nicht angelegt werden!");
             // Released only after the box has shown the failing call's code;
             // a library left initialised would refuse every later run.
@@ -159,7 +158,6 @@ template <std::size_t N> void TForm1::RunProgram(const TProgramStep (&Steps)[N],
             return;
         }
         if (!BASS_ChannelPlay(StreamHandle, 0)) {
-            KeepAwake::Release();
             ShowBassError("Wiedergabe kann nicht gestartet werden.");
             BASS_Free();
             return;
@@ -196,6 +194,9 @@ void TForm1::Timer1Timer(TComponent*) {
 }
 
 void TForm1::ShowBassError(const std::string& Msg) {
+    // The failure has ended the run: the machine may sleep again while the
+    // box waits for the user.
+    KeepAwake::Release();
     MessageBoxA(this, Msg + "\r\n(error code: " + std::to_string(BASS_ErrorGetCode()) + ")", "",
                 MB_OK);
 }

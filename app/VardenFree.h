@@ -63,7 +63,8 @@ public:
     void Timer1Timer(TComponent* Sender);
 
     // Shows Msg, a line break and the sound library's current error code in
-    // a box owned by this window; call it directly after the failing call.
+    // a box owned by this window; call it directly after the failing call,
+    // which ends the run (the machine is no longer kept awake).
     void ShowBassError(const std::string& Msg);
 
     // The application ends: the tone generator stops and goes, and with it

@@ -338,6 +338,11 @@ std::optional<TSink> Understand(const std::string& Text) {
     return Sink;
 }
 
+// How the shared record names an output: the server and the sink's name.
+std::string OutputKey(const TSession& Session, const TSink& Sink) {
+    return Session.Server() + " " + Sink.Name;
+}
+
 // What this process holds: the output (server and sink) and the volume it
 // was given to put back. Touched by Hold and Release only, under HeldLock.
 std::mutex HeldLock;
@@ -460,7 +465,7 @@ MMRESULT waveOutHoldVolume(UINT_PTR uDeviceID, std::uint32_t* pdwVolume) {
     TSink Sink;
     if (!ReadOutput(&Session, &Sink))
         return MMSYSERR_ERROR;
-    const std::string Output = Session.Server() + " " + Sink.Name;
+    const std::string Output = OutputKey(Session, Sink);
     if (Held && Held->Output != Output)
         return MMSYSERR_ERROR; // one output at a time, as the tone generator holds it
     const auto Volume = SharedVolume::TRecord().Hold(
@@ -489,7 +494,7 @@ MMRESULT waveOutReleaseVolume(UINT_PTR uDeviceID, std::uint32_t) {
         TSession Session;
         TSink Sink;
         PutBack = Saved && Session.Connect() && Session.ReadSink(Mine.SinkName, &Sink) &&
-                  Session.Server() + " " + Sink.Name == Mine.Output &&
+                  OutputKey(Session, Sink) == Mine.Output &&
                   pa_channel_map_equal(&Sink.Map, &Saved->Map) != 0 &&
                   Session.SetSinkVolume(Sink.Name, Saved->Volume);
         return PutBack;

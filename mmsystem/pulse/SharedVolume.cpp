@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -25,15 +26,19 @@ constexpr const char* LockName = "volume.lock";
 constexpr auto LockTimeout = std::chrono::seconds(5);
 
 // Tabs, line ends and '%' in a field are written as %09, %0A and %25.
+struct TEscape {
+    char Plain;
+    const char* Code;
+};
+constexpr TEscape Escapes[] = {{'%', "25"}, {'\t', "09"}, {'\n', "0A"}};
+
 std::string Escape(const std::string& Text) {
     std::string Out;
     for (const char C : Text) {
-        if (C == '%')
-            Out += "%25";
-        else if (C == '\t')
-            Out += "%09";
-        else if (C == '\n')
-            Out += "%0A";
+        const auto* E = std::find_if(std::begin(Escapes), std::end(Escapes),
+                                     [C](const TEscape& X) { return X.Plain == C; });
+        if (E != std::end(Escapes))
+            Out += std::string("%") + E->Code;
         else
             Out += C;
     }
@@ -48,14 +53,11 @@ std::optional<std::string> Unescape(const std::string& Text) {
             continue;
         }
         const std::string Code = Text.substr(I + 1, 2);
-        if (Code == "25")
-            Out += '%';
-        else if (Code == "09")
-            Out += '\t';
-        else if (Code == "0A")
-            Out += '\n';
-        else
+        const auto* E = std::find_if(std::begin(Escapes), std::end(Escapes),
+                                     [&Code](const TEscape& X) { return Code == X.Code; });
+        if (E == std::end(Escapes))
             return std::nullopt;
+        Out += E->Plain;
         I += 2;
     }
     return Out;

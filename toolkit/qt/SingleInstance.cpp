@@ -54,11 +54,9 @@ TSingleInstance::TSingleInstance(const std::string& Name) {
     Ask(Path);
 }
 
-TSingleInstance::~TSingleInstance() {
-    FServer.reset();
-    if (FLock != nullptr && FFirst)
-        FLock->unlock();
-}
+// The server goes before the lock (the members' order), and the lock file
+// with the lock.
+TSingleInstance::~TSingleInstance() = default;
 
 void TSingleInstance::Listen(const std::string& Path) {
     const QString Name = QString::fromStdString(Path);
