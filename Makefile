@@ -95,6 +95,18 @@ soak: build
 package: build
 	cd $(BUILD) && cpack -G DEB
 
+# Windows: the tree cross-compiled with mingw-w64 into $(WINDOWS_BUILD), on
+# libraries built from Debian's source packages and cached per release in
+# ~/.cache/drvarden-windows/ (scripts/windows-deps.sh; Qt takes about 15
+# minutes the first time); make test-windows runs its tests under Wine.
+WINDOWS_BUILD ?= build-windows
+.PHONY: windows test-windows
+windows:
+	JOBS=$(JOBS) DRVARDEN_WERROR=$(DRVARDEN_WERROR) ./scripts/windows.sh build $(WINDOWS_BUILD)
+
+test-windows:
+	JOBS=$(JOBS) DRVARDEN_WERROR=$(DRVARDEN_WERROR) ./scripts/windows.sh test $(WINDOWS_BUILD)
+
 # The README's `make test` on a fresh minimal Debian root made by debootstrap
 # (DIST=bookworm or trixie), from a clean clone of the committed HEAD; then
 # the package built and installed there. Needs root or sudo.

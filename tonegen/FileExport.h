@@ -21,15 +21,3 @@
 // device or pipe has no contents to protect and is written directly; a
 // directory is refused.
 bool WriteFileReplacing(const std::string& FileName, const void* Data, std::size_t Size);
-
-// The names a replacing write works with, for writers of their own that
-// replace a file the same way.
-namespace FilePaths {
-// The folder part of Path ("." for a bare name, "/" for the root).
-std::string DirectoryOf(const std::string& Path);
-// The last component of Path.
-std::string BaseOf(const std::string& Path);
-// The path that writing through Path would reach: symbolic links followed
-// to their final target, which may not exist yet.
-std::string FollowLinks(std::string Path);
-} // namespace FilePaths

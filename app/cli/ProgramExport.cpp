@@ -1,22 +1,17 @@
 #include "ProgramExport.h"
 
 #include "DDFS.h"
-#include "FileExport.h"
 #include "FixedWaveform.h"
 #include "RenderStream.h"
+#include "ReplacingFile.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
-#include <cerrno>
 #include <condition_variable>
-#include <cstring>
-#include <fcntl.h>
+#include <cstdio>
 #include <mutex>
 #include <sndfile.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace DrVarden {
@@ -43,90 +38,67 @@ private:
     TWaveformSource* FSaved;
 };
 
-using FilePaths::BaseOf;
-using FilePaths::DirectoryOf;
-using FilePaths::FollowLinks;
+using Files::BaseOf;
 
-std::string SystemError(int Error) {
-    return std::strerror(Error);
-}
-
-// The new file beside its target, renamed over it by Commit; removed when
-// it is dropped without.
-class TReplacement {
-public:
-    // Empty on success, otherwise why the target cannot be written.
-    std::string Open(const std::string& FileName) {
-        if (FileName.empty())
-            return "no file name";
-        struct stat St {};
-        const bool Exists = ::stat(FileName.c_str(), &St) == 0;
-        if (Exists && S_ISDIR(St.st_mode))
-            return SystemError(EISDIR);
-        if (Exists && !S_ISREG(St.st_mode))
-            return "not a regular file";
-        FTarget = FollowLinks(FileName);
-        if (Exists) {
-            // Renaming over a file needs only the folder's permission; a
-            // file the user could not write is not replaced either. Opened
-            // without truncating, so it stays as it is.
-            const int Probe = ::open(FTarget.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-            if (Probe < 0)
-                return SystemError(errno);
-            ::close(Probe);
-        }
-        // Hidden (leading dot), and within the length of a directory entry.
-        static std::atomic<unsigned> Counter{0};
-        const std::string Prefix = DirectoryOf(FTarget) + "/." + BaseOf(FTarget).substr(0, 200) +
-                                   ".tmp" + std::to_string(::getpid()) + "-";
-        for (int Attempt = 0; Attempt < 100 && FFd < 0; ++Attempt) {
-            FTemporary = Prefix + std::to_string(Counter++);
-            FFd = ::open(FTemporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (FFd < 0 && errno != EEXIST)
-                return SystemError(errno);
-        }
-        if (FFd < 0)
-            return SystemError(EEXIST);
-        if (Exists)
-            (void)::fchmod(FFd, St.st_mode & 07777);
-        return {};
-    }
-
-    int Fd() const { return FFd; }
-
-    std::string Commit() {
-        if (::fsync(FFd) != 0)
-            return SystemError(errno);
-        const int Fd = FFd;
-        FFd = -1;
-        if (::close(Fd) != 0)
-            return SystemError(errno);
-        if (::rename(FTemporary.c_str(), FTarget.c_str()) != 0)
-            return SystemError(errno);
-        FTemporary.clear();
-        return {};
-    }
-
-    ~TReplacement() {
-        if (FFd >= 0)
-            ::close(FFd);
-        if (!FTemporary.empty())
-            ::unlink(FTemporary.c_str());
-    }
-
-private:
-    std::string FTarget;
-    std::string FTemporary;
-    int FFd = -1;
+// The replacing file as libsndfile's input and output. The system's
+// description of the last failing call is kept, as libsndfile reports only
+// that the system failed.
+struct TSoundFileIo {
+    Files::TReplacingFile& File;
+    std::string Error;
 };
 
-// libsndfile's own message for a failure, or the system's when the failure
-// was the system's.
-std::string SoundFileError(SNDFILE* File, int SavedErrno) {
-    const int Code = sf_error(File);
-    if (Code == SF_ERR_SYSTEM && SavedErrno != 0)
-        return SystemError(SavedErrno);
-    return sf_error_number(Code);
+sf_count_t IoLength(void* User) {
+    return static_cast<sf_count_t>(static_cast<TSoundFileIo*>(User)->File.Length());
+}
+
+sf_count_t IoSeek(sf_count_t Offset, int Whence, void* User) {
+    auto& Io = *static_cast<TSoundFileIo*>(User);
+    sf_count_t Base = 0;
+    if (Whence == SEEK_CUR)
+        Base = static_cast<sf_count_t>(Io.File.Position());
+    else if (Whence == SEEK_END)
+        Base = static_cast<sf_count_t>(Io.File.Length());
+    if (Base + Offset < 0)
+        return -1;
+    if (std::string Error = Io.File.Seek(static_cast<std::uint64_t>(Base + Offset));
+        !Error.empty()) {
+        Io.Error = Error;
+        return -1;
+    }
+    return Base + Offset;
+}
+
+sf_count_t IoRead(void* Data, sf_count_t Count, void* User) {
+    auto& Io = *static_cast<TSoundFileIo*>(User);
+    std::size_t Read = 0;
+    if (std::string Error = Io.File.Read(Data, static_cast<std::size_t>(Count), &Read);
+        !Error.empty()) {
+        Io.Error = Error;
+        return 0;
+    }
+    return static_cast<sf_count_t>(Read);
+}
+
+sf_count_t IoWrite(const void* Data, sf_count_t Count, void* User) {
+    auto& Io = *static_cast<TSoundFileIo*>(User);
+    if (std::string Error = Io.File.Write(Data, static_cast<std::size_t>(Count)); !Error.empty()) {
+        Io.Error = Error;
+        return 0;
+    }
+    return Count;
+}
+
+sf_count_t IoTell(void* User) {
+    return static_cast<sf_count_t>(static_cast<TSoundFileIo*>(User)->File.Position());
+}
+
+// The system's description of a failure of the file, otherwise libsndfile's
+// own message.
+std::string SoundFileError(SNDFILE* Sound, const TSoundFileIo& Io) {
+    if (!Io.Error.empty())
+        return Io.Error;
+    return sf_error_number(sf_error(Sound));
 }
 
 // Writes the rendered chunks on a thread of its own, so that the next chunk
@@ -135,7 +107,8 @@ std::string SoundFileError(SNDFILE* File, int SavedErrno) {
 // before, whose buffer the next chunk may then be rendered into.
 class TChunkWriter {
 public:
-    TChunkWriter(SNDFILE* Sound, int Fd) : FSound(Sound), FFd(Fd), FThread([this] { Run(); }) {}
+    TChunkWriter(SNDFILE* Sound, TSoundFileIo& Io)
+        : FSound(Sound), FIo(Io), FThread([this] { Run(); }) {}
     ~TChunkWriter() { Finish(); }
     TChunkWriter(const TChunkWriter&) = delete;
     TChunkWriter& operator=(const TChunkWriter&) = delete;
@@ -180,22 +153,19 @@ private:
             Lock.unlock();
             if (Failed)
                 continue;
-            errno = 0;
             if (sf_writef_short(FSound, Samples, Frames) != Frames) {
-                const std::string Error = SoundFileError(FSound, errno);
+                const std::string Error = SoundFileError(FSound, FIo);
                 Lock.lock();
                 FError = Error;
                 continue;
             }
-            // The disk starts on what is written while the rest renders,
-            // rather than all of it at the closing flush. Only a start: the
-            // flush still waits for every block.
-            (void)::sync_file_range(FFd, 0, 0, SYNC_FILE_RANGE_WRITE);
+            // The disk starts on what is written while the rest renders.
+            FIo.File.StartWriteBack();
         }
     }
 
     SNDFILE* FSound;
-    int FFd;
+    TSoundFileIo& FIo;
     std::mutex FMutex;
     std::condition_variable FChanged;
     const std::int16_t* FChunk = nullptr;
@@ -229,18 +199,15 @@ std::string ExportProgram(const std::string& FileName, const TExportRequest& Req
     if (Request.Format == TFileFormat::Wav && WavHeaderSize - 8 + Total * 4 > 0xFFFFFFFFull)
         return "too long for a WAV file";
 
-    TReplacement File;
+    Files::TReplacingFile File;
     if (std::string Error = File.Open(FileName); !Error.empty())
         return Error;
 
     if (Request.Format == TFileFormat::Wav) {
-        // The whole file's blocks at once: the file system lays them out in
-        // one go, and a disk without room for them fails here, before the
-        // rendering. A file system without the call just goes on.
-        const int Reserved =
-            ::posix_fallocate(File.Fd(), 0, static_cast<off_t>(WavHeaderSize + 4 * Total));
-        if (Reserved != 0 && Reserved != EOPNOTSUPP && Reserved != EINVAL)
-            return SystemError(Reserved);
+        // The whole file's room at once: a disk without it fails here,
+        // before the rendering.
+        if (std::string Error = File.Reserve(WavHeaderSize + 4 * Total); !Error.empty())
+            return Error;
     }
 
     SF_INFO Info{};
@@ -248,10 +215,11 @@ std::string ExportProgram(const std::string& FileName, const TExportRequest& Req
     Info.channels = 2;
     Info.format =
         (Request.Format == TFileFormat::Wav ? SF_FORMAT_WAV : SF_FORMAT_FLAC) | SF_FORMAT_PCM_16;
-    errno = 0;
-    SNDFILE* Sound = sf_open_fd(File.Fd(), SFM_WRITE, &Info, SF_FALSE);
+    TSoundFileIo Io{File, {}};
+    SF_VIRTUAL_IO Calls{IoLength, IoSeek, IoRead, IoWrite, IoTell};
+    SNDFILE* Sound = sf_open_virtual(&Calls, SFM_WRITE, &Info, &Io);
     if (Sound == nullptr)
-        return SoundFileError(nullptr, errno);
+        return SoundFileError(nullptr, Io);
     if (Request.Format == TFileFormat::Flac) {
         // Level 5 of 0 to 8, the flac command's own default.
         double Level = 5.0 / 8.0;
@@ -267,7 +235,7 @@ std::string ExportProgram(const std::string& FileName, const TExportRequest& Req
     std::uint64_t Done = 0;
     std::string Error;
     {
-        TChunkWriter Writer(Sound, File.Fd());
+        TChunkWriter Writer(Sound, Io);
         int Next = 0;
         for (const TProgramStep& Step : Request.Steps) {
             // No stream exists: the renderer's values are the export's.
@@ -287,10 +255,9 @@ std::string ExportProgram(const std::string& FileName, const TExportRequest& Req
         }
         Error = Writer.Finish();
     }
-    errno = 0;
     const int Closed = sf_close(Sound);
     if (Error.empty() && Closed != 0)
-        Error = errno != 0 ? SystemError(errno) : sf_error_number(Closed);
+        Error = !Io.Error.empty() ? Io.Error : sf_error_number(Closed);
     if (!Error.empty())
         return Error;
     return File.Commit();

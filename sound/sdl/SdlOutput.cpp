@@ -15,7 +15,7 @@ constexpr const char* LatencyVariable = "PULSE_LATENCY_MSEC";
 // Runs while the process starts, before main: no other thread exists yet.
 struct TLatencyRequest {
     TLatencyRequest() {
-        setenv(LatencyVariable, std::to_string(RequestedPulseLatencyMs).c_str(), 0);
+        SDL_setenv(LatencyVariable, std::to_string(RequestedPulseLatencyMs).c_str(), 0);
     }
 } LatencyRequest;
 
@@ -35,9 +35,9 @@ void SetIdentity(const char* ApplicationName, const char* IconName) {
     // ALSA through its PulseAudio plugin), the PipeWire library those in
     // PIPEWIRE_PROPS to its streams. A user's own setting is kept.
     const std::string Icon(IconName);
-    setenv("PULSE_PROP",
-           ("application.icon_name=\"" + Icon + "\" media.role=\"production\"").c_str(), 0);
-    setenv("PIPEWIRE_PROPS", ("{ application.icon-name = \"" + Icon + "\" }").c_str(), 0);
+    SDL_setenv("PULSE_PROP",
+               ("application.icon_name=\"" + Icon + "\" media.role=\"production\"").c_str(), 0);
+    SDL_setenv("PIPEWIRE_PROPS", ("{ application.icon-name = \"" + Icon + "\" }").c_str(), 0);
 }
 
 SDL_AudioDeviceID OpenOutput(const SDL_AudioSpec& Want, SDL_AudioSpec* Have) {

@@ -1,0 +1,45 @@
+#!/bin/sh
+# The Windows build, cross-compiled here with mingw-w64, and its tests under
+# Wine:
+#
+#   windows.sh build FOLDER    the libraries (windows-deps.sh), then the tree
+#   windows.sh test FOLDER     the same, then its tests through ctest and Wine
+#
+# Wine runs in a prefix of the build folder's own (FOLDER/wine), made on first
+# use, so the user's ~/.wine is never touched. The programs find the DLLs of
+# the mingw-w64 runtime and of Qt through WINEPATH.
+set -eu
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+what=${1:?usage: windows.sh build|test FOLDER}
+dir=${2:?usage: windows.sh build|test FOLDER}
+jobs=${JOBS:-2}
+
+prefix=$("$here/scripts/windows-deps.sh" | tail -1)
+export DRVARDEN_WINDOWS_PREFIX="$prefix"
+
+cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" \
+    -DDRVARDEN_WERROR="${DRVARDEN_WERROR:-OFF}"
+cmake --build "$dir" --parallel "$jobs"
+
+[ "$what" = test ] || exit 0
+
+# The runtime DLLs of the compiler (libstdc++, libgcc, winpthread) and the
+# libraries' own, as Windows paths of Wine's Z: drive.
+gcc_dlls=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
+pthread_dlls=$(dirname "$(x86_64-w64-mingw32-gcc-posix -print-file-name=libwinpthread-1.dll)")
+export WINEPATH="Z:$gcc_dlls;Z:$pthread_dlls;Z:$prefix/bin"
+export WINEPREFIX="$(cd "$dir" && pwd)/wine"
+export WINEDEBUG=-all
+# No desktop integration or first-run dialogs: the prefix is for tests.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+if [ ! -d "$WINEPREFIX" ]; then
+    echo "windows.sh: making the Wine prefix $WINEPREFIX" >&2
+    wineboot --init >/dev/null 2>&1
+    wineserver --wait
+fi
+status=0
+ctest --test-dir "$dir" --output-on-failure -j"$jobs" || status=$?
+wineserver --kill 2>/dev/null || true
+exit $status
