@@ -143,9 +143,12 @@ static="-DBUILD_SHARED_LIBS=OFF"
 
 package libogg ogg $static -DINSTALL_DOCS=OFF
 package libvorbis vorbis $static
-# Opus 1.3.1's release leaves out a file its CMake build includes.
+# Opus 1.3.1's release leaves out a file its CMake build includes. Its
+# stack protector and _FORTIFY_SOURCE (which its configure adds unless
+# already set) need libssp at the link.
 BUILDER=configure_build package opus opus --disable-shared --disable-doc \
-    --disable-extra-programs --disable-stack-protector
+    --disable-extra-programs --disable-stack-protector --disable-hardening \
+    CPPFLAGS=-D_FORTIFY_SOURCE=0
 # FLAC's headers declare their functions for a DLL unless told otherwise;
 # its stack protector needs libssp, which a static link would have to name.
 package flac flac $static -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \

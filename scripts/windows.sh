@@ -17,6 +17,9 @@ jobs=${JOBS:-2}
 
 prefix=$("$here/scripts/windows-deps.sh" | tail -1)
 export DRVARDEN_WINDOWS_PREFIX="$prefix"
+# pkg-config reads the Windows libraries' files only, never the host's.
+export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig"
+export PKG_CONFIG_PATH=""
 
 cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" \

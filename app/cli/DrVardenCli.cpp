@@ -1,7 +1,8 @@
 // drvarden: the frequency programs from a shell (DrVardenCommand.h), on the
-// sound library over SDL2 audio and the sound server's device volume.
+// sound library over SDL2 audio and the system's device volume (the sound
+// server's on Linux).
+#include "DeviceVolumeSwitch.h"
 #include "DrVardenCommand.h"
-#include "PulseVolume.h"
 #include "SdlOutput.h"
 
 int main(int argc, char** argv) {

@@ -1,12 +1,9 @@
 // Control over the device-volume calls on the sound server.
 #pragma once
 
-#include <string>
+#include "DeviceVolumeSwitch.h"
 
-// While disabled, the three device-volume calls fail at once as they do
-// without a server, so a tool can leave the user's volume alone unless it is
-// asked to play. Enabled at start.
-void SetDeviceVolumeEnabled(bool Value);
+#include <string>
 
 // The server name of the sink the device-volume calls act on: the default
 // sink when a call first reached the sound server; empty before.

@@ -2,12 +2,26 @@
 // Windows Vista that volume is the process's own (its audio session's), so no
 // other program shares it: holding it is reading it, and releasing it is
 // setting it back.
+#include "DeviceVolumeSwitch.h"
 #include "MMSystem.h"
 #include "SystemWaveOut.h"
 
+#include <atomic>
 #include <cstring>
 
+namespace {
+
+std::atomic<bool> Enabled{true};
+
+} // namespace
+
+void SetDeviceVolumeEnabled(bool Value) {
+    Enabled = Value;
+}
+
 MMRESULT waveOutGetDevCapsA(UINT_PTR uDeviceID, WAVEOUTCAPSA* pwoc, std::uint32_t cbwoc) {
+    if (!Enabled)
+        return MMSYSERR_ERROR;
     if (pwoc == nullptr || cbwoc < sizeof(WAVEOUTCAPSA))
         return MMSYSERR_INVALPARAM;
     SystemWaveOut::TCaps Caps{};
@@ -26,12 +40,16 @@ MMRESULT waveOutGetDevCapsA(UINT_PTR uDeviceID, WAVEOUTCAPSA* pwoc, std::uint32_
 }
 
 MMRESULT waveOutGetVolume(UINT_PTR uDeviceID, std::uint32_t* pdwVolume) {
+    if (!Enabled)
+        return MMSYSERR_ERROR;
     if (pdwVolume == nullptr)
         return MMSYSERR_INVALPARAM;
     return SystemWaveOut::GetVolume(uDeviceID, pdwVolume);
 }
 
 MMRESULT waveOutSetVolume(UINT_PTR uDeviceID, std::uint32_t dwVolume) {
+    if (!Enabled)
+        return MMSYSERR_ERROR;
     return SystemWaveOut::SetVolume(uDeviceID, dwVolume);
 }
 

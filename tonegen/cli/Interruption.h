@@ -1,37 +1,37 @@
-// Ctrl+C, SIGTERM and SIGHUP while the tonegen command plays.
+// Ctrl+C and the other ways a command is asked to end while it plays: on
+// Linux the signals SIGINT, SIGTERM and SIGHUP (posix/); on Windows Ctrl+C,
+// Ctrl+Break and the console's closing, the user's logging off or the
+// system's shutting down (win32/), reported as SIGINT, SIGTERM and SIGHUP.
 #pragma once
 
-#include <atomic>
-#include <csignal>
-#include <thread>
+#include <memory>
 
 namespace ToneGenCli {
 
-// Made before the component, so that the sound layer's threads inherit the
-// blocked signals. The three signals are blocked in every thread and taken by
-// a thread of its own, which from then on keeps the sound stopped: a play to
-// the end returns early (also one that was only about to start), and the
-// command ends in order, destroying the component, which puts the device
-// volume back.
+// Made before the component (so that on Linux the sound layer's threads
+// inherit the blocked signals). From the first request on, the sound is kept
+// stopped: a play to the end returns early (also one that was only about to
+// start), and the command ends in order, destroying the component, which
+// puts the device volume back. One instance at a time.
 class TInterruption {
 public:
     TInterruption();
-    // The signals stay blocked: one that comes now stays pending, and the
-    // command ends with its status soon after.
+    // A request that comes now is not lost: on Linux the signals stay
+    // blocked and pending; on Windows the system's default (ending the
+    // process) applies again.
     ~TInterruption();
     TInterruption(const TInterruption&) = delete;
     TInterruption& operator=(const TInterruption&) = delete;
 
-    // The signal received, or 0.
-    int Signal() const { return FSignal; }
-    // Waits for a signal: the end of a looped play.
+    // The signal number of the request received (SIGINT 2, SIGTERM 15,
+    // SIGHUP 1), or 0; the command ends with 128 and this.
+    int Signal() const;
+    // Waits for a request: the end of a looped play.
     void Wait() const;
 
 private:
-    sigset_t FSignals{};
-    std::atomic<bool> FDone{false};
-    std::atomic<int> FSignal{0};
-    std::thread FWaiter;
+    struct TState;
+    std::unique_ptr<TState> FState;
 };
 
 } // namespace ToneGenCli

@@ -1,6 +1,7 @@
 // tonegen: the tone generator component from a shell (ToneGenCommand.h), on
-// the sound server's device volume and the system sound player on SDL2 audio.
-#include "PulseVolume.h"
+// the system's device volume (the sound server's on Linux) and the system
+// sound player on SDL2 audio.
+#include "DeviceVolumeSwitch.h"
 #include "SdlOutput.h"
 #include "ToneGenCommand.h"
 

@@ -1,0 +1,11 @@
+#include "SoundStop.h"
+
+#include "MMSystem.h"
+
+namespace ToneGenCli {
+
+void StopSound() {
+    PlaySoundA(nullptr, nullptr, 0);
+}
+
+} // namespace ToneGenCli
