@@ -1,6 +1,7 @@
 // drvarden: the frequency programs from a shell (DrVardenCommand.h), on the
 // sound library over SDL2 audio and the system's device volume (the sound
 // server's on Linux).
+#include "Console.h"
 #include "DeviceVolumeSwitch.h"
 #include "DrVardenCommand.h"
 #include "SdlOutput.h"
@@ -8,5 +9,6 @@
 int main(int argc, char** argv) {
     // Before any thread starts.
     SdlAudio::SetIdentity("drvarden", DRVARDEN_APP_ID);
-    return RunDrVarden(argc, argv, SetDeviceVolumeEnabled);
+    Console::TUtf8Arguments Arguments(argc, argv);
+    return RunDrVarden(Arguments.Count(), Arguments.Values(), SetDeviceVolumeEnabled);
 }

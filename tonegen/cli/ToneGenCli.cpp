@@ -1,6 +1,7 @@
 // tonegen: the tone generator component from a shell (ToneGenCommand.h), on
 // the system's device volume (the sound server's on Linux) and the system
 // sound player on SDL2 audio.
+#include "Console.h"
 #include "DeviceVolumeSwitch.h"
 #include "SdlOutput.h"
 #include "ToneGenCommand.h"
@@ -8,5 +9,6 @@
 int main(int argc, char** argv) {
     // Before any thread starts.
     SdlAudio::SetIdentity("tonegen", "hu.drvarden.DrVardenFree");
-    return RunToneGen(argc, argv, SetDeviceVolumeEnabled);
+    Console::TUtf8Arguments Arguments(argc, argv);
+    return RunToneGen(Arguments.Count(), Arguments.Values(), SetDeviceVolumeEnabled);
 }

@@ -1,7 +1,6 @@
 // The signals are blocked in every thread and taken by a thread of its own,
 // which from then on keeps the sound stopped.
 #include "Interruption.h"
-
 #include "SoundStop.h"
 
 #include <atomic>

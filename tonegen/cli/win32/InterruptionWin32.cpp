@@ -5,7 +5,6 @@
 // the handler returns (Windows allows it 5 seconds for a closing console), so
 // the device volume is back by then.
 #include "Interruption.h"
-
 #include "SoundStop.h"
 
 #include <atomic>
@@ -19,7 +18,7 @@ namespace ToneGenCli {
 namespace {
 
 // The POSIX numbers the exit status is made of.
-constexpr int Interrupt = 2; // Ctrl+C, as SIGINT
+constexpr int Interrupt = 2;  // Ctrl+C, as SIGINT
 constexpr int Terminate = 15; // Ctrl+Break, as SIGTERM
 constexpr int HangUp = 1;     // the console went away, as SIGHUP
 
