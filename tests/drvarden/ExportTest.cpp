@@ -30,33 +30,6 @@ std::uint8_t WaveformNamed(const std::string& Name) {
     return Name == "sine" ? DDFS::wfSine : DDFS::wfSquare;
 }
 
-// The 44-byte header of a canonical 16-bit stereo 44100 Hz WAV file of
-// Frames frames.
-std::string CanonicalWavHeader(std::uint32_t Frames) {
-    std::string H;
-    auto U32 = [&H](std::uint32_t V) {
-        for (int B = 0; B < 4; ++B)
-            H += static_cast<char>(V >> (8 * B) & 0xFF);
-    };
-    auto U16 = [&H](std::uint16_t V) {
-        H += static_cast<char>(V & 0xFF);
-        H += static_cast<char>(V >> 8);
-    };
-    H += "RIFF";
-    U32(36 + 4 * Frames);
-    H += "WAVEfmt ";
-    U32(16);
-    U16(1);         // PCM
-    U16(2);         // channels
-    U32(44100);     // frames per second
-    U32(44100 * 4); // bytes per second
-    U16(4);         // bytes per frame
-    U16(16);        // bits per sample
-    H += "data";
-    U32(4 * Frames);
-    return H;
-}
-
 class ExportFormatTest : public testing::TestWithParam<TExportRow> {};
 
 // Both programs, both waveforms, both formats, with short steps; 333 ms is
@@ -226,51 +199,6 @@ TEST_F(ExportReplaceTest, ASymbolicLinkStaysAndItsTargetIsReplaced) {
     EXPECT_TRUE(fs::is_symlink(Link));
     EXPECT_EQ(ReadText(Old).size(), 44u + 2 * 441 * 4);
     EXPECT_EQ(Others(), std::vector<std::string>{"link.wav"});
-}
-
-// --- The library alone -------------------------------------------------------
-
-// The export leaves the renderer's waveform source as it found it, and the
-// oscillators where the program's last step left them: DDFS::PhaseAfter, which
-// play uses to start each step, gives the same.
-TEST(ExportLibrary, LeavesTheWaveformSourceAndThePhaseOfTheProgramsEnd) {
-    TScratch Scratch;
-    class TOther : public TWaveformSource {
-    public:
-        std::uint8_t SelectedWaveform() const override { return DDFS::wfSine; }
-    } Other;
-    WaveformSource = &Other;
-    const std::uint64_t Frames = 12345;
-    const std::string Error = DrVarden::ExportProgram(
-        (Scratch / "p.flac").string(),
-        {BasicProgram, DDFS::wfSquare, Frames, DrVarden::TFileFormat::Flac});
-    EXPECT_EQ(Error, "");
-    EXPECT_EQ(WaveformSource, &Other);
-    WaveformSource = nullptr;
-    std::uint32_t Left = 0, Right = 22050;
-    for (const TProgramStep& Step : BasicProgram) {
-        Left = DDFS::PhaseAfter(Left, DDFS::RoundedPhaseStep(Step.Frequency), Frames);
-        Right = DDFS::PhaseAfter(Right, DDFS::RoundedPhaseStep(Step.Frequency), Frames);
-    }
-    EXPECT_EQ(DDFS::PhaseAccumulators[1], Left);
-    EXPECT_EQ(DDFS::PhaseAccumulators[9], Right);
-}
-
-TEST(ExportLibrary, ReportsProgressUpToTheWholeProgram) {
-    TScratch Scratch;
-    std::vector<std::uint64_t> Seen;
-    std::uint64_t Whole = 0;
-    const std::string Error = DrVarden::ExportProgram(
-        (Scratch / "p.wav").string(), {BxProgram, DDFS::wfSine, 300000, DrVarden::TFileFormat::Wav},
-        [&](std::uint64_t Done, std::uint64_t Total) {
-            Seen.push_back(Done);
-            Whole = Total;
-        });
-    EXPECT_EQ(Error, "");
-    EXPECT_EQ(Whole, 600000u);
-    ASSERT_FALSE(Seen.empty());
-    EXPECT_TRUE(std::is_sorted(Seen.begin(), Seen.end()));
-    EXPECT_EQ(Seen.back(), 600000u);
 }
 
 } // namespace

@@ -2,12 +2,13 @@
 // Linux and, built for Windows, under Wine.
 #include "ReplacingFile.h"
 
+#include "Scratch.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -36,20 +37,11 @@ std::string ReadFile(const fs::path& Path) {
 
 class ReplacingFileTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device Random;
-        for (int Attempt = 0; Attempt < 100 && Folder.empty(); ++Attempt) {
-            const fs::path Try =
-                fs::temp_directory_path() / ("drvarden-files-" + std::to_string(Random()));
-            if (fs::create_directory(Try))
-                Folder = Try;
-        }
-        ASSERT_FALSE(Folder.empty());
-    }
+    void SetUp() override { ASSERT_FALSE(Folder.empty()); }
     void TearDown() override {
+        // A write-protected file is removed with its folder on every system.
         std::error_code Ignored;
         fs::permissions(Folder / "locked.wav", fs::perms::owner_all, Ignored);
-        fs::remove_all(Folder, Ignored);
     }
 
     std::vector<std::string> Entries(const fs::path& In) const {
@@ -60,7 +52,8 @@ protected:
         return Names;
     }
 
-    fs::path Folder;
+    TestSupport::TScratch Scratch;
+    const fs::path& Folder = Scratch.Folder();
 };
 
 TEST_F(ReplacingFileTest, ACommittedFileTakesTheNameAndNothingElseIsLeft) {
