@@ -26,6 +26,24 @@ cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w6
     -DDRVARDEN_WERROR="${DRVARDEN_WERROR:-OFF}"
 cmake --build "$dir" --parallel "$jobs"
 
+# The installer: what `cmake --install` puts in the program's folder, and an
+# uninstaller that removes exactly those files.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")
+stage="$dir/stage"
+rm -rf "$stage"
+cmake --install "$dir" --prefix "$stage" >/dev/null
+list="$dir/uninstall-list.nsh"
+(
+    cd "$stage"
+    find . -type f | sort | sed 's|^\./||; s|/|\\|g; s|.*|  Delete "$INSTDIR\\&"|'
+    find . -mindepth 1 -type d | sort -r | sed 's|^\./||; s|/|\\|g; s|.*|  RMDir "$INSTDIR\\&"|'
+) >"$list"
+setup="$dir/DrVardenFree-$version-setup.exe"
+makensis -V2 -DSTAGE="$(cd "$stage" && pwd)" -DVERSION="$version" \
+    -DICON="$here/resources/ProgramIcon.ico" -DOUTFILE="$(cd "$dir" && pwd)/$(basename "$setup")" \
+    -DUNINSTALL_LIST="$(cd "$dir" && pwd)/uninstall-list.nsh" "$here/packaging/windows/DrVardenFree.nsi"
+echo "windows.sh: $setup"
+
 [ "$what" = test ] || exit 0
 
 # The runtime DLLs of the compiler (libstdc++, libgcc, winpthread) and the
