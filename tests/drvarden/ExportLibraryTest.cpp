@@ -5,6 +5,7 @@
 #include "ProgramExport.h"
 #include "RenderStream.h"
 #include "Scratch.h"
+#include "Utf8Path.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -17,22 +18,11 @@
 namespace {
 
 using namespace DrVardenTest;
+using TestSupport::ReadBytes;
 using TestSupport::TScratch;
 namespace fs = std::filesystem;
-
-std::string Utf8(const fs::path& Path) {
-    const std::u8string Text = Path.u8string();
-    return std::string(Text.begin(), Text.end());
-}
-
-fs::path FromUtf8(const std::string& Text) {
-    return fs::path(std::u8string(Text.begin(), Text.end()));
-}
-
-std::string ReadBytes(const fs::path& Path) {
-    std::ifstream In(Path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(In), {});
-}
+using TestSupport::FromUtf8;
+using TestSupport::Utf8;
 
 // Both programs and both waveforms, in a folder and under a name outside
 // ASCII, with a step that is not a whole number of frames (14685.3 frames).

@@ -3,6 +3,7 @@
 #include "ReplacingFile.h"
 
 #include "Scratch.h"
+#include "Utf8Path.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -13,26 +14,14 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using TestSupport::FromUtf8;
+using TestSupport::ReadBytes;
+using TestSupport::Utf8;
 
 namespace {
 
-// A UTF-8 name as the layer takes it.
-std::string Utf8(const fs::path& Path) {
-    const std::u8string Text = Path.u8string();
-    return std::string(Text.begin(), Text.end());
-}
-
-fs::path FromUtf8(const std::string& Text) {
-    return fs::path(std::u8string(Text.begin(), Text.end()));
-}
-
 void WriteFile(const fs::path& Path, const std::string& Text) {
     std::ofstream(Path, std::ios::binary) << Text;
-}
-
-std::string ReadFile(const fs::path& Path) {
-    std::ifstream In(Path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(In), {});
 }
 
 class ReplacingFileTest : public testing::Test {
@@ -68,7 +57,7 @@ TEST_F(ReplacingFileTest, ACommittedFileTakesTheNameAndNothingElseIsLeft) {
         ASSERT_EQ(File.Write("new ", 4), "");
         ASSERT_EQ(File.Write(Name.data(), Name.size()), "");
         ASSERT_EQ(File.Commit(), "") << Name;
-        EXPECT_EQ(ReadFile(Sub / FromUtf8(Name)), "new " + Name);
+        EXPECT_EQ(ReadBytes(Sub / FromUtf8(Name)), "new " + Name);
     }
     EXPECT_EQ(Entries(Sub), (std::vector<std::string>{"old.wav", "próba.wav"}));
 }
@@ -80,7 +69,7 @@ TEST_F(ReplacingFileTest, DroppedWithoutCommitTheOldFileStaysAsItWas) {
         ASSERT_EQ(File.Open(Utf8(Folder / Name)), "");
         ASSERT_EQ(File.Write("partial", 7), "");
     }
-    EXPECT_EQ(ReadFile(Folder / "old.wav"), "old contents");
+    EXPECT_EQ(ReadBytes(Folder / "old.wav"), "old contents");
     EXPECT_EQ(Entries(Folder), (std::vector<std::string>{"old.wav"}));
 }
 
@@ -104,7 +93,7 @@ TEST_F(ReplacingFileTest, SeeksReadsAndKnowsItsLength) {
     EXPECT_EQ(std::string(Back, Read), "01ab456789");
     ASSERT_EQ(File.Commit(), "");
     EXPECT_EQ(fs::file_size(Folder / "out.wav"), 10u);
-    EXPECT_EQ(ReadFile(Folder / "out.wav"), "01ab456789");
+    EXPECT_EQ(ReadBytes(Folder / "out.wav"), "01ab456789");
 }
 
 TEST_F(ReplacingFileTest, AFolderOrAnEmptyNameIsRefused) {
@@ -128,7 +117,7 @@ TEST_F(ReplacingFileTest, AWriteProtectedFileIsRefusedAndKept) {
                         "as an ordinary user)";
     Files::TReplacingFile File;
     EXPECT_NE(File.Open(Utf8(Locked)), "");
-    EXPECT_EQ(ReadFile(Locked), "locked");
+    EXPECT_EQ(ReadBytes(Locked), "locked");
     EXPECT_EQ(Entries(Folder), (std::vector<std::string>{"locked.wav"}));
 }
 
