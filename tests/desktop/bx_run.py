@@ -42,12 +42,16 @@ def x_window(desktop, title):
 
 
 def frame_of(desktop, window):
-    """The window's frame as the window manager drew it: x, y, width, height."""
+    """The window's frame as the window manager drew it: x, y, width, height;
+    None while the window is not shown in its frame."""
     info = desktop.run("xwininfo", "-id", window)
+    extents = re.findall(r"\d+", desktop.run("xprop", "-id", window,
+                                             "_NET_FRAME_EXTENTS").split("=")[-1])
+    if "IsViewable" not in info or len(extents) != 4:
+        return None
     x, y, width, height = (int(re.search(field + r":\s+(-?\d+)", info).group(1)) for field in
                            ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
-    extents = desktop.run("xprop", "-id", window, "_NET_FRAME_EXTENTS")
-    left, right, top, bottom = (int(v) for v in re.findall(r"\d+", extents.split("=")[-1]))
+    left, right, top, bottom = (int(v) for v in extents)
     return x - left, y - top, width + left + right, height + top + bottom
 
 
@@ -59,11 +63,24 @@ def dialog_over_the_main_window(desktop):
     def check(step, dialog, since):
         events(step, dialog, since)
         main_id, dialog_id = x_window(desktop, MAIN_WINDOW), x_window(desktop, DIALOG)
-        mx, my, mw, mh = main_frame = frame_of(desktop, main_id)
-        dx, dy, dw, dh = dialog_frame = frame_of(desktop, dialog_id)
-        print("main window frame %s, dialog frame %s" % (main_frame, dialog_frame))
-        assert mx <= dx and my <= dy and dx + dw <= mx + mw and dy + dh <= my + mh, \
-            "the dialog %s is not over the main window %s" % (dialog_frame, main_frame)
+        frames, seen = [], []
+
+        def placed():
+            # The dialog is shown again for each step, and the accessibility
+            # bus can tell of it before openbox has framed and placed it, so
+            # the frames are read until the dialog is where it stays.
+            frames[:] = [frame_of(desktop, main_id), frame_of(desktop, dialog_id)]
+            if frames not in seen:
+                seen.append(list(frames))
+            if None in frames:
+                return False
+            (mx, my, mw, mh), (dx, dy, dw, dh) = frames
+            return mx <= dx and my <= dy and dx + dw <= mx + mw and dy + dh <= my + mh
+
+        desktop.wait_until(placed, 5, lambda: "the dialog %s over the main window %s" %
+                           (frames[1], frames[0]))
+        for main_frame, dialog_frame in seen:
+            print("main window frame %s, dialog frame %s" % (main_frame, dialog_frame))
         stacking = [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", desktop.run(
             "xprop", "-root", "_NET_CLIENT_LIST_STACKING"))]
         assert stacking.index(int(dialog_id)) > stacking.index(int(main_id)), \
@@ -77,7 +94,8 @@ def dialog_over_the_main_window(desktop):
 def close_button(desktop, app, dialog):
     """The title-bar close button of openbox's frame, clicked."""
     window = x_window(desktop, DIALOG)
-    x, y, width, _ = frame_of(desktop, window)
+    x, y, width, _ = desktop.wait_until(lambda: frame_of(desktop, window), 5,
+                                        "the dialog in its frame")
     extents = desktop.run("xprop", "-id", window, "_NET_FRAME_EXTENTS")
     top = int(re.findall(r"\d+", extents.split("=")[-1])[2])
     # The rightmost button of the title bar (openbox's layout "NLIMC").
