@@ -61,7 +61,11 @@ MMRESULT waveOutReleaseVolume(UINT_PTR uDeviceID, std::uint32_t dwVolume);
 // The system sound player: one sound at a time for the whole process.
 using BOOL = std::int32_t;
 using DWORD = std::uint32_t;
-using HMODULE = void*;
+// A module handle, declared as the system's headers declare it, so that a
+// file that also sees those (through the window toolkit's, on Windows) gets
+// one type.
+struct HINSTANCE__;
+using HMODULE = HINSTANCE__*;
 
 enum : DWORD {
     SND_SYNC = 0x0000,  // play once; return when the sound has been heard to its end

@@ -3,7 +3,8 @@
 # Wine:
 #
 #   windows.sh build FOLDER    the libraries (windows-deps.sh), then the tree
-#   windows.sh test FOLDER     the same, then its tests through ctest and Wine
+#   windows.sh test FOLDER [CTEST ARGUMENTS...]
+#                              the same, then its tests through ctest and Wine
 #
 # Wine runs in a prefix of the build folder's own (FOLDER/wine), made on first
 # use, so the user's ~/.wine is never touched. The programs find the DLLs of
@@ -13,6 +14,7 @@ set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 what=${1:?usage: windows.sh build|test FOLDER}
 dir=${2:?usage: windows.sh build|test FOLDER}
+shift 2
 jobs=${JOBS:-2}
 
 prefix=$("$here/scripts/windows-deps.sh" | tail -1)
@@ -21,9 +23,22 @@ export DRVARDEN_WINDOWS_PREFIX="$prefix"
 export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig"
 export PKG_CONFIG_PATH=""
 
+# The tests compare the Windows programs with drvarden built for this
+# machine, from the same tree.
+host_args=
+if [ "$what" = test ]; then
+    "$here/scripts/install-deps.sh"
+    # The host's own libraries, not the Windows ones set up above.
+    env -u PKG_CONFIG_LIBDIR -u PKG_CONFIG_PATH -u DRVARDEN_WINDOWS_PREFIX \
+        cmake -S "$here" -B "$dir/host" -DCMAKE_BUILD_TYPE=Release -DDRVARDEN_BUILD_BENCH=OFF \
+        -DDRVARDEN_WERROR="${DRVARDEN_WERROR:-OFF}" >/dev/null
+    cmake --build "$dir/host" --target drvarden_cli --parallel "$jobs"
+    host_args="-DDRVARDEN_HOST_COMMAND=$(cd "$dir/host" && pwd)/bin/drvarden"
+fi
+
 cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" \
-    -DDRVARDEN_WERROR="${DRVARDEN_WERROR:-OFF}"
+    -DDRVARDEN_WERROR="${DRVARDEN_WERROR:-OFF}" $host_args
 cmake --build "$dir" --parallel "$jobs"
 
 # The installer: what `cmake --install` puts in the program's folder, and an
@@ -61,6 +76,6 @@ if [ ! -d "$WINEPREFIX" ]; then
     wineserver --wait
 fi
 status=0
-ctest --test-dir "$dir" --output-on-failure -j"$jobs" || status=$?
+ctest --test-dir "$dir" --output-on-failure -j"$jobs" "$@" || status=$?
 wineserver --kill 2>/dev/null || true
 exit $status

@@ -11,6 +11,7 @@
 #include "MessageBox.h"
 #include "ProgressBar.h"
 #include "RadioGroup.h"
+#include "SystemEndRequests.h"
 #include "TerminationSignals.h"
 #include "Timer.h"
 
@@ -23,7 +24,6 @@
 #include <QWindow>
 #include <algorithm>
 #include <atomic>
-#include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -327,18 +327,17 @@ TEST_P(ModalLoopEndTest, OtherWindowsTakeNoInputUntilTheLoopEnds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Toolkit, ModalLoopEndTest,
-    ::testing::Values(TModalEndRow{"ClosedByItsButtonPressedByAssistiveTechnology",
-                                   [](TTestForm* Dialog) {
-                                       Dialog->Button->OnClick = [Dialog](TComponent*) {
-                                           Dialog->Close();
-                                       };
-                                       GuiTest::DoAction(Dialog->Button->Widget(),
-                                                         QAccessibleActionInterface::pressAction());
-                                   },
-                                   false},
-                      TModalEndRow{"ModalResult",
-                                   [](TTestForm* Dialog) { Dialog->SetModalResult(mrOk); }, false},
-                      TModalEndRow{"Sigterm", [](TTestForm*) { std::raise(SIGTERM); }, true}),
+    ::testing::Values(
+        TModalEndRow{"ClosedByItsButtonPressedByAssistiveTechnology",
+                     [](TTestForm* Dialog) {
+                         Dialog->Button->OnClick = [Dialog](TComponent*) { Dialog->Close(); };
+                         GuiTest::DoAction(Dialog->Button->Widget(),
+                                           QAccessibleActionInterface::pressAction());
+                     },
+                     false},
+        TModalEndRow{"ModalResult", [](TTestForm* Dialog) { Dialog->SetModalResult(mrOk); }, false},
+        TModalEndRow{"EndRequestOfTheSystem",
+                     [](TTestForm*) { GuiTest::SystemEndRequests().front().Send(); }, true}),
     [](const ::testing::TestParamInfo<TModalEndRow>& Info) { return Info.param.Name; });
 
 // A window that the program disabled itself stays disabled after the loop,
@@ -525,11 +524,12 @@ TEST_F(ToolkitTest, TerminateEndsAModalLoopWithCancel) {
     EXPECT_EQ(Dialog->ShowModal(), mrCancel);
 }
 
-// SIGINT, SIGTERM and SIGHUP end whatever loop is running, through the application;
-// so does an exit of the window system's application (QCoreApplication::exit),
-// which would otherwise end the loop without the application knowing.
+// Each way the system asks the program to end ends whatever loop is running,
+// through the application; so does an exit of the window system's
+// application (QCoreApplication::exit), which would otherwise end the loop
+// without the application knowing.
 struct TSignalRow {
-    const char* Name;
+    std::string Name;
     void (*Request)();
     enum { InRun, InShowModal, InMessageBox } Where;
 };
@@ -562,15 +562,17 @@ TEST_P(TerminationSignalTest, EndsTheRunningLoop) {
     EXPECT_TRUE(App->Terminated());
 }
 
-void RaiseSigterm() {
-    std::raise(SIGTERM);
+std::vector<TSignalRow> SystemRequestRows() {
+    std::vector<TSignalRow> Rows;
+    for (const GuiTest::TEndRequest& Request : GuiTest::SystemEndRequests()) {
+        const std::string Name = Request.Name;
+        Rows.push_back({Name + "InRun", Request.Send, TSignalRow::InRun});
+        Rows.push_back({Name + "InShowModal", Request.Send, TSignalRow::InShowModal});
+        Rows.push_back({Name + "InMessageBox", Request.Send, TSignalRow::InMessageBox});
+    }
+    return Rows;
 }
-void RaiseSigint() {
-    std::raise(SIGINT);
-}
-void RaiseSighup() {
-    std::raise(SIGHUP);
-}
+
 void ExitQt() {
     QCoreApplication::exit(0);
 }
@@ -578,14 +580,14 @@ void ExitQtWithACode() {
     QCoreApplication::exit(3);
 }
 
+INSTANTIATE_TEST_SUITE_P(System, TerminationSignalTest, ::testing::ValuesIn(SystemRequestRows()),
+                         [](const ::testing::TestParamInfo<TSignalRow>& Info) {
+                             return Info.param.Name;
+                         });
+
 INSTANTIATE_TEST_SUITE_P(
     Toolkit, TerminationSignalTest,
-    ::testing::Values(TSignalRow{"SigtermInRun", RaiseSigterm, TSignalRow::InRun},
-                      TSignalRow{"SigintInRun", RaiseSigint, TSignalRow::InRun},
-                      TSignalRow{"SighupInRun", RaiseSighup, TSignalRow::InRun},
-                      TSignalRow{"SigtermInShowModal", RaiseSigterm, TSignalRow::InShowModal},
-                      TSignalRow{"SigintInMessageBox", RaiseSigint, TSignalRow::InMessageBox},
-                      TSignalRow{"QtExitInRun", ExitQt, TSignalRow::InRun},
+    ::testing::Values(TSignalRow{"QtExitInRun", ExitQt, TSignalRow::InRun},
                       TSignalRow{"QtExitInShowModal", ExitQt, TSignalRow::InShowModal},
                       TSignalRow{"QtExitWithACodeInShowModal", ExitQtWithACode,
                                  TSignalRow::InShowModal},

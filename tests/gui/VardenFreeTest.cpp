@@ -20,6 +20,7 @@
 #include "ProgramIcon.h"
 #include "RenderStream.h"
 #include "StoredForm.h"
+#include "SystemEndRequests.h"
 #include "TerminationSignals.h"
 #include "Unit3.h"
 #include "info.h"
@@ -37,7 +38,6 @@
 #include <QRadioButton>
 #include <QWindow>
 #include <atomic>
-#include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -755,7 +755,8 @@ TEST_P(EndRequestTest, DuringAStepStopsTheSoundAndMakesNoFurtherStep) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, EndRequestTest,
-    ::testing::Values(TEndRequestRow{"Sigterm", [] { std::raise(SIGTERM); }},
+    ::testing::Values(TEndRequestRow{"EndRequestOfTheSystem",
+                                     [] { GuiTest::SystemEndRequests().front().Send(); }},
                       // Code elsewhere in the process ending the window
                       // system's application rather than ours.
                       TEndRequestRow{"ExitOfTheQtApplication", [] { QCoreApplication::exit(0); }}),
@@ -895,7 +896,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct TStepEndRow {
     const char* Name;
     TEnding Ending;
-    bool Sigterm;
+    bool EndRequest; // the system asks the program to end during the first step
 };
 
 void PrintTo(const TStepEndRow& Row, std::ostream* Out) {
@@ -931,27 +932,26 @@ TEST_P(StepEndTest, MainWindowReadsInsensitiveOnlyWhileTheDialogIsUp) {
         EXPECT_TRUE(Form1->Button6->Enabled());
         EXPECT_EQ(Form3->Widget()->windowHandle()->transientParent(),
                   Form1->Widget()->windowHandle());
-        if (!Row.Sigterm)
+        if (!Row.EndRequest)
             return true;
-        std::raise(SIGTERM);
+        GuiTest::SystemEndRequests().front().Send();
         return false;
     });
 
-    EXPECT_EQ(Steps, Row.Sigterm ? 1 : 2);
-    EXPECT_EQ(App->Terminated(), Row.Sigterm);
+    EXPECT_EQ(Steps, Row.EndRequest ? 1 : 2);
+    EXPECT_EQ(App->Terminated(), Row.EndRequest);
     EXPECT_FALSE(Form3->Visible());
     for (const auto& [Name, W] : MainWindow)
         EXPECT_FALSE(GuiTest::ReadsDisabled(W)) << Name << " after the step";
     EXPECT_FALSE(GuiTest::ReadsDisabled(Form2->Widget()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, StepEndTest,
-                         ::testing::Values(TStepEndRow{"Leallitas", TEnding::StopButton, false},
-                                           TStepEndRow{"DialogClose", TEnding::WindowClose, false},
-                                           TStepEndRow{"Sigterm", TEnding::StopButton, true}),
-                         [](const ::testing::TestParamInfo<TStepEndRow>& Info) {
-                             return Info.param.Name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Forms, StepEndTest,
+    ::testing::Values(TStepEndRow{"Leallitas", TEnding::StopButton, false},
+                      TStepEndRow{"DialogClose", TEnding::WindowClose, false},
+                      TStepEndRow{"EndRequestOfTheSystem", TEnding::StopButton, true}),
+    [](const ::testing::TestParamInfo<TStepEndRow>& Info) { return Info.param.Name; });
 
 // The user who goes back to the main window during a step (clicks it, picks
 // it from the task bar) gets the dialog, restored if it was minimised. The

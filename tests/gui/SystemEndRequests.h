@@ -1,0 +1,18 @@
+// The ways the system asks the program to end (the termination signals on
+// POSIX systems, the session's ending on Windows), each sent to this process
+// as the system sends it; the first is the one a desktop sends when it logs
+// out or shuts down. Made for each system in posix/ and win32/.
+#pragma once
+
+#include <vector>
+
+namespace GuiTest {
+
+struct TEndRequest {
+    const char* Name;
+    void (*Send)();
+};
+
+const std::vector<TEndRequest>& SystemEndRequests();
+
+} // namespace GuiTest
