@@ -28,7 +28,7 @@ esac
 BASE_ONLY=${2:-}
 
 if [ "$(id -u)" -ne 0 ]; then
-    exec sudo --preserve-env=FRESH_CACHE,FRESH_WORK,FRESH_MIRROR,FRESH_AFTER,CI,DRVARDEN_WERROR "$0" "$@"
+    exec sudo --preserve-env=FRESH_CACHE,FRESH_WORK,FRESH_MIRROR,FRESH_COMMAND,FRESH_AFTER,CI,DRVARDEN_WERROR "$0" "$@"
 fi
 
 HERE=$(cd "$(dirname "$0")/.." && pwd)
@@ -129,9 +129,12 @@ in_root() {
         LANG=C.UTF-8 "${PASSED[@]}" bash -c "$1"
 }
 
+# FRESH_COMMAND, when set, runs in place of `make test` (to repeat a case in
+# that root, for example); the package is then not built.
 status=0
-in_root 'cd /root/project && make test' >"$LOG" 2>&1 || status=$?
-if [ $status -eq 0 ]; then
+mkdir -p "$ROOT/root/out"
+in_root "cd /root/project && ${FRESH_COMMAND:-make test}" >"$LOG" 2>&1 || status=$?
+if [ $status -eq 0 ] && [ -z "${FRESH_COMMAND:-}" ]; then
     echo "== $DIST: building and installing the package" >>"$LOG"
     in_root 'set -e; cd /root/project && make package &&
         DEBIAN_FRONTEND=noninteractive apt-get install -y -q ./build/drvardenfree_*.deb &&
@@ -143,15 +146,14 @@ fi
 
 # A further command in the same root once all that passed, when asked for
 # (FRESH_AFTER, run in the clone): a measurement on that system's own
-# libraries and servers. What it leaves in /root/out is copied to
-# $WORK/$DIST-out.
+# libraries and servers. What the commands leave in /root/out is copied to
+# $WORK/$DIST-out, whether they passed or not.
 if [ $status -eq 0 ] && [ -n "${FRESH_AFTER:-}" ]; then
-    mkdir -p "$ROOT/root/out"
     echo "== $DIST: $FRESH_AFTER" >>"$LOG"
     in_root "cd /root/project && $FRESH_AFTER" >>"$LOG" 2>&1 || status=$?
-    rm -rf "$WORK/$DIST-out"
-    cp -r "$ROOT/root/out" "$WORK/$DIST-out"
 fi
+rm -rf "$WORK/$DIST-out"
+cp -r "$ROOT/root/out" "$WORK/$DIST-out"
 
 echo "== $DIST: $(in_root '. /etc/os-release; echo $PRETTY_NAME'), $(in_root 'g++ --version | head -1' 2>/dev/null || echo 'no g++')"
 grep -E 'tests passed|tests failed|The following tests FAILED|^[[:space:]]+[0-9]+ - ' "$LOG" || true
