@@ -42,7 +42,7 @@ TForm3::~TForm3() {
 }
 
 void TForm3::Button1Click(TComponent*) {
-    if (Form1 != nullptr) {
+    if (Form1 != nullptr && Form1->ToneGen1 != nullptr) {
         Form1->ToneGen1->Stop();
         Form1->ToneGen1->SetLoop(false);
     }

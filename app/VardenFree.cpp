@@ -185,10 +185,13 @@ template <std::size_t N> void TForm1::RunProgram(const TProgramStep (&Steps)[N],
 }
 
 void TForm1::Timer1Timer(TComponent*) {
-    ToneGen1->SetLoop(false);
+    // The tone generator is gone once the session has ended.
+    if (ToneGen1 != nullptr)
+        ToneGen1->SetLoop(false);
     Form3->Close();
     Timer1->SetInterval(StepInterval);
-    ToneGen1->Stop();
+    if (ToneGen1 != nullptr)
+        ToneGen1->Stop();
     BASS_Stop();
     BASS_Free();
 }

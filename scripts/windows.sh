@@ -75,6 +75,10 @@ if [ ! -d "$WINEPREFIX" ]; then
     wineboot --init >/dev/null 2>&1
     wineserver --wait
 fi
+# One Wine server for the whole run: started on demand, it ends a few
+# seconds after its last program, and a program that starts in that moment
+# fails ("recvmsg: Connection reset by peer").
+wineserver --persistent
 status=0
 ctest --test-dir "$dir" --output-on-failure -j"$jobs" "$@" || status=$?
 wineserver --kill 2>/dev/null || true

@@ -11,6 +11,10 @@ namespace GuiTest {
 struct TEndRequest {
     const char* Name;
     void (*Send)();
+    // The system may stop the process as soon as the request has been
+    // handled (the session's ending), so what the ending does is done when
+    // Send returns; otherwise it is done from the message loop.
+    bool DoneOnReturn;
 };
 
 const std::vector<TEndRequest>& SystemEndRequests();

@@ -723,9 +723,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A request to end the program while a step sounds: the dialog ends without
 // its handlers, so the run itself stops the sound and makes no further step.
+// Where the system may stop the process as soon as its request is handled,
+// the device volume is back by then.
 struct TEndRequestRow {
     const char* Name;
     void (*Request)();
+    bool OfTheSystem;
 };
 
 void PrintTo(const TEndRequestRow& Row, std::ostream* Out) {
@@ -738,10 +741,14 @@ class EndRequestTest : public VardenFreeTest,
 TEST_P(EndRequestTest, DuringAStepStopsTheSoundAndMakesNoFurtherStep) {
     GuiTest::TExitRequestCleaner Cleaner;
     TTerminationSignals Signals;
-    const std::vector<TSeen> Seen = RunProgram(TProgram::Basic, TEnding::StopButton, [](int Step) {
+    const bool DoneOnReturn =
+        GetParam().OfTheSystem && GuiTest::SystemEndRequests().front().DoneOnReturn;
+    std::vector<std::uint32_t> VolumeOnReturn;
+    const std::vector<TSeen> Seen = RunProgram(TProgram::Basic, TEnding::StopButton, [&](int Step) {
         if (Step < 2)
             return true;
         GetParam().Request();
+        VolumeOnReturn = FakeVolume.SetValues();
         return false;
     });
     EXPECT_TRUE(App->Terminated());
@@ -751,15 +758,20 @@ TEST_P(EndRequestTest, DuringAStepStopsTheSoundAndMakesNoFurtherStep) {
     EXPECT_FALSE(FakeBass::Initialised());
     EXPECT_FALSE(Form3->Visible());
     EXPECT_EQ(Form1->Label1->Caption(), "");
+    if (DoneOnReturn) {
+        EXPECT_EQ(VolumeOnReturn, (std::vector<std::uint32_t>{0xFFFFFFFF, 0x12345678}));
+        EXPECT_EQ(Form1->ToneGen1, nullptr);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, EndRequestTest,
     ::testing::Values(TEndRequestRow{"EndRequestOfTheSystem",
-                                     [] { GuiTest::SystemEndRequests().front().Send(); }},
+                                     [] { GuiTest::SystemEndRequests().front().Send(); }, true},
                       // Code elsewhere in the process ending the window
                       // system's application rather than ours.
-                      TEndRequestRow{"ExitOfTheQtApplication", [] { QCoreApplication::exit(0); }}),
+                      TEndRequestRow{"ExitOfTheQtApplication", [] { QCoreApplication::exit(0); },
+                                     false}),
     [](const ::testing::TestParamInfo<TEndRequestRow>& Info) { return Info.param.Name; });
 
 struct TExitRow {

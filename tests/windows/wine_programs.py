@@ -342,6 +342,77 @@ def interrupted_play(work):
     assert len(after) > RATE // 2 and all(f == (0, 0) for f in after), len(after)
 
 
+# -- the window ------------------------------------------------------------------
+DIALOG = "Frekvencia generálása"
+DRVARDEN_FREE = os.environ.get("DRVARDEN_FREE_EXE", "")
+
+
+def x_windows(env, title):
+    """The visible X windows whose name starts with title."""
+    return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^" + re.escape(title)],
+                          env=env, capture_output=True, text=True).stdout.split()
+
+
+def keys(env, window, *names):
+    """Keys typed into a window, as the keyboard types them (XTEST), once
+    the window has the keyboard."""
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, timeout=10)
+    time.sleep(0.3)
+    for name in names:
+        subprocess.run(["xdotool", "key", name], env=env, timeout=10)
+        time.sleep(0.15)
+
+
+def window_runs_bx(work):
+    """The window under Wine, used with the keyboard alone: "Szinusz", then
+    "BX vírus ellen"; each step's dialog comes up, its sound reaches the sink
+    as the export's frames and "Leállítás" ends it; after the second step the
+    dialog is gone and the sink hears silence; "Kilépés" ends the program
+    with status 0."""
+    steps = exported_steps(work, "sine", 20000)
+    with pipe_sink(work) as sink, x_display(work) as display:
+        env = dict(os.environ, DISPLAY=display, **sink.env)
+        errors = open(os.path.join(work, "window.err"), "wb")
+        program = subprocess.Popen(["wine", DRVARDEN_FREE], env=env, stdout=subprocess.DEVNULL,
+                                   stderr=errors)
+        try:
+            wait_until(lambda: program.poll() is not None or x_windows(env, "Dr. Varden"), 60,
+                       "the main window")
+            main_window = x_windows(env, "Dr. Varden")[0]
+            # The keyboard starts on "Információ"; the tab chain goes on to
+            # "Kilépés", "BX vírus ellen", "Varden alap" and the checked
+            # "Négyszög".
+            keys(env, main_window, "Tab", "Tab", "Tab", "Tab", "Down", "shift+Tab", "shift+Tab",
+                 "space")
+            for step in range(len(BX_STEPS)):
+                wait_until(lambda: x_windows(env, DIALOG), 20, "the dialog of step %d" % (step + 1))
+                wait_until(lambda: heard(sink.frames(), steps)[0][step] > RATE, 30,
+                           "a second of step %d at the sink" % (step + 1))
+                keys(env, x_windows(env, DIALOG)[0], "space")
+                if step + 1 < len(BX_STEPS):
+                    wait_until(lambda: heard(sink.frames(), steps)[0][step + 1] > 0, 20,
+                               "step %d to start" % (step + 2))
+            wait_until(lambda: not x_windows(env, DIALOG), 20, "the dialog to go")
+            ended = len(sink.frames())
+            time.sleep(1)
+            recorded = sink.frames()
+            # The keyboard is back on "BX vírus ellen"; "Kilépés" is before it.
+            keys(env, main_window, "shift+Tab", "space")
+            status = program.wait(30)
+        finally:
+            if program.poll() is None:
+                program.kill()
+            errors.close()
+    counts, inserted = heard(recorded, steps)
+    print("frames heard of each step: %s; silence inserted within the steps: %d frames" %
+          (counts, inserted))
+    assert all(count > RATE for count in counts), counts
+    after = recorded[ended + RATE // 10:]
+    assert len(after) > RATE // 2 and all(f == (0, 0) for f in after), len(after)
+    with open(os.path.join(work, "window.err"), "rb") as f:
+        assert status == 0, (status, without_alsa(f.read().decode("utf-8", "replace")))
+
+
 # -- the installer -------------------------------------------------------------
 @contextlib.contextmanager
 def x_display(work):
@@ -418,14 +489,20 @@ def installed_and_uninstalled(work):
             if shot:
                 subprocess.run(["xwd", "-root", "-silent", "-out", shot], env=shown)
             # Logging off: Windows asks each window whether the session may
-            # end, then tells it that it ends.
+            # end, then tells it that it ends, and may stop the process once
+            # it has answered; Wine's wineboot stops what is left then. The
+            # program either ends by itself (status 0) or is stopped
+            # (SIGKILL) after it has answered.
             subprocess.run(["wine", "wineboot", "--end-session"], env=shown, capture_output=True,
                            timeout=60)
             status = window.wait(30)
         finally:
             if window.poll() is None:
                 window.kill()
-        assert status == 0, (status, without_alsa(window.stderr.read().decode("utf-8", "replace")))
+        print("the window's program after the session's end: %s" %
+              ("ended with status 0" if status == 0 else "stopped by Wine (%d)" % status))
+        assert status in (0, -signal.SIGKILL), \
+            (status, without_alsa(window.stderr.read().decode("utf-8", "replace")))
     settle()
 
     status, _, err = wine(installed + "Uninstall.exe", "/S", env=env)
@@ -444,6 +521,7 @@ CASES = {
     "play_wine_driver": play_through_wines_driver,
     "interrupt": interrupted_play,
     "installer": installed_and_uninstalled,
+    "window_bx": window_runs_bx,
 }
 
 

@@ -60,9 +60,7 @@ TApplication::~TApplication() {
     FMainForm = nullptr;
     // Everything that must not depend on the window system's teardown is
     // done while every window still stands.
-    for (int I = ComponentCount() - 1; I >= 0; --I)
-        if (auto* Form = dynamic_cast<TForm*>(Components(I)))
-            Form->ApplicationEnding();
+    EndForms();
     DestroyComponents();
     SetMessageBoxHandler(std::move(FPreviousMessageBox));
     if (FPreviousIcon != nullptr)
@@ -92,6 +90,17 @@ void TApplication::Run() {
         if (Loop.exec() != 0)
             Terminate();
     }
+}
+
+void TApplication::EndForms() {
+    for (int I = ComponentCount() - 1; I >= 0; --I)
+        if (auto* Form = dynamic_cast<TForm*>(Components(I)))
+            Form->ApplicationEnding();
+}
+
+void TApplication::EndSession() {
+    EndForms();
+    Terminate();
 }
 
 void TApplication::Terminate() {

@@ -59,6 +59,12 @@ public:
     // call at any time on the main thread, also before Run.
     void Terminate();
     bool Terminated() const { return FTerminated; }
+    // The session ends (the user logs off, the system shuts down) and the
+    // system may stop the process as soon as the caller returns: what the
+    // end of the application does while every window still stands (each
+    // form's ApplicationEnding) is done now, then Terminate. The rest of the
+    // ending follows as usual if the process lives on.
+    void EndSession();
     // Brings the program's window forward, as a second start of the program
     // asks: the modal window when one is open, the main form otherwise,
     // shown again if minimised. Where the window system does not let a
@@ -96,6 +102,8 @@ public:
 
 private:
     void Setup();
+    // Every form's ApplicationEnding, the newest form first.
+    void EndForms();
     void FormCreated(TForm* Form);
 
     std::unique_ptr<QApplication> FOwnQtApplication;

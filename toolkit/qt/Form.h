@@ -72,10 +72,12 @@ public:
     // A non-zero result ends the modal loop once the running handler returns.
     void SetModalResult(int Value);
 
-    // Called once for every form when the application ends, before any of
-    // its windows is destroyed (TApplication's destructor): a form lets go
-    // here of what must not wait for the window system's teardown, such as
-    // sound and the device volume. Does nothing unless overridden.
+    // Called for every form when the application ends, before any of its
+    // windows is destroyed (TApplication's destructor), and earlier too when
+    // the session ends (TApplication::EndSession): a form lets go here of
+    // what must not wait for the window system's teardown, such as sound and
+    // the device volume. A second call finds it gone. Does nothing unless
+    // overridden.
     virtual void ApplicationEnding() {}
 
     // Raised every time the form becomes visible.

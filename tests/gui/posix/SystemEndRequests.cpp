@@ -6,9 +6,9 @@ namespace GuiTest {
 
 const std::vector<TEndRequest>& SystemEndRequests() {
     static const std::vector<TEndRequest> Requests = {
-        {"Sigterm", [] { std::raise(SIGTERM); }},
-        {"Sigint", [] { std::raise(SIGINT); }},
-        {"Sighup", [] { std::raise(SIGHUP); }},
+        {"Sigterm", [] { std::raise(SIGTERM); }, false},
+        {"Sigint", [] { std::raise(SIGINT); }, false},
+        {"Sighup", [] { std::raise(SIGHUP); }, false},
     };
     return Requests;
 }

@@ -26,7 +26,7 @@ void SendSessionEnd() {
 } // namespace
 
 const std::vector<TEndRequest>& SystemEndRequests() {
-    static const std::vector<TEndRequest> Requests = {{"SessionEnd", SendSessionEnd}};
+    static const std::vector<TEndRequest> Requests = {{"SessionEnd", SendSessionEnd, true}};
     return Requests;
 }
 
