@@ -100,12 +100,16 @@ package: build
 # ~/.cache/drvarden-windows/ (scripts/windows-deps.sh; Qt takes about 15
 # minutes the first time); make test-windows runs its tests under Wine.
 WINDOWS_BUILD ?= build-windows
-.PHONY: windows test-windows
+.PHONY: windows test-windows bench-windows
 windows:
 	JOBS=$(JOBS) DRVARDEN_WERROR=$(DRVARDEN_WERROR) ./scripts/windows.sh build $(WINDOWS_BUILD)
 
 test-windows:
 	JOBS=$(JOBS) DRVARDEN_WERROR=$(DRVARDEN_WERROR) ./scripts/windows.sh test $(WINDOWS_BUILD)
+
+# The stream rendering and export benchmarks, on this machine and under Wine.
+bench-windows:
+	JOBS=$(JOBS) DRVARDEN_WERROR=$(DRVARDEN_WERROR) ./scripts/windows.sh bench $(WINDOWS_BUILD)
 
 # The README's `make test` on a fresh minimal Debian root made by debootstrap
 # (DIST=bookworm or trixie), from a clean clone of the committed HEAD; then

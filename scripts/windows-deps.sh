@@ -161,6 +161,13 @@ package libsdl2 sdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISA
 package libjpeg-turbo jpeg -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF \
     -DWITH_SIMD=OFF
 
+# Google Benchmark, for the benchmarks built for Windows. Its version comes
+# from git, which a source package has not: Debian's build gives it too.
+benchmark_upstream=$(version_of benchmark | sed 's/^[0-9]*://; s/-[^-]*$//')
+package benchmark benchmark $static -DGIT_VERSION="$benchmark_upstream" \
+    -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF \
+    -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_ENABLE_LIBPFM=OFF -DBENCHMARK_ENABLE_INSTALL=ON
+
 # GoogleTest, from the source Debian installs with the googletest package.
 gtest_version=$(dpkg-query -W -f='${Version}' googletest)
 if [ "$(cat "$prefix/.built/googletest" 2>/dev/null)" != "$gtest_version" ]; then

@@ -5,6 +5,8 @@
 #   windows.sh build FOLDER    the libraries (windows-deps.sh), then the tree
 #   windows.sh test FOLDER [CTEST ARGUMENTS...]
 #                              the same, then its tests through ctest and Wine
+#   windows.sh bench FOLDER    the same, then the stream rendering and export
+#                              benchmarks under Wine and on this machine
 #
 # Wine runs in a prefix of the build folder's own (FOLDER/wine), made on first
 # use, so the user's ~/.wine is never touched. The programs find the DLLs of
@@ -17,7 +19,10 @@ dir=${2:?usage: windows.sh build|test FOLDER}
 shift 2
 jobs=${JOBS:-2}
 
-prefix=$("$here/scripts/windows-deps.sh" | tail -1)
+# The libraries' folder is the last line it prints; a library that fails to
+# build stops this script too.
+deps=$("$here/scripts/windows-deps.sh")
+prefix=$(printf '%s\n' "$deps" | tail -1)
 export DRVARDEN_WINDOWS_PREFIX="$prefix"
 # pkg-config reads the Windows libraries' files only, never the host's.
 export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig"
@@ -26,13 +31,16 @@ export PKG_CONFIG_PATH=""
 # The tests compare the Windows programs with drvarden built for this
 # machine, from the same tree.
 host_args=
-if [ "$what" = test ]; then
+if [ "$what" != build ]; then
     "$here/scripts/install-deps.sh"
     # The host's own libraries, not the Windows ones set up above.
     env -u PKG_CONFIG_LIBDIR -u PKG_CONFIG_PATH -u DRVARDEN_WINDOWS_PREFIX \
-        cmake -S "$here" -B "$dir/host" -DCMAKE_BUILD_TYPE=Release -DDRVARDEN_BUILD_BENCH=OFF \
+        cmake -S "$here" -B "$dir/host" -DCMAKE_BUILD_TYPE=Release \
         -DDRVARDEN_WERROR="${DRVARDEN_WERROR:-OFF}" >/dev/null
-    cmake --build "$dir/host" --target drvarden_cli --parallel "$jobs"
+    targets=drvarden_cli
+    [ "$what" = bench ] && targets="bench_render_stream bench_drvarden_export"
+    # shellcheck disable=SC2086
+    cmake --build "$dir/host" --target $targets --parallel "$jobs"
     host_args="-DDRVARDEN_HOST_COMMAND=$(cd "$dir/host" && pwd)/bin/drvarden"
 fi
 
@@ -59,7 +67,7 @@ makensis -V2 -DSTAGE="$(cd "$stage" && pwd)" -DVERSION="$version" \
     -DUNINSTALL_LIST="$(cd "$dir" && pwd)/uninstall-list.nsh" "$here/packaging/windows/DrVardenFree.nsi"
 echo "windows.sh: $setup"
 
-[ "$what" = test ] || exit 0
+[ "$what" != build ] || exit 0
 
 # The runtime DLLs of the compiler (libstdc++, libgcc, winpthread) and the
 # libraries' own, as Windows paths of Wine's Z: drive.
@@ -75,6 +83,25 @@ if [ ! -d "$WINEPREFIX" ]; then
     wineboot --init >/dev/null 2>&1
     wineserver --wait
 fi
+if [ "$what" = bench ]; then
+    # One after the other, the same benchmarks of the same tree: on this
+    # machine, then built for Windows under Wine.
+    wineserver --persistent
+    for side in linux windows; do
+        echo "== $side"
+        if [ $side = linux ]; then
+            "$dir/host/bin/bench_render_stream" --benchmark_min_time=0.5
+            "$dir/host/bin/bench_drvarden_export" --export-only --rounds 3
+        else
+            wine "$dir/bin/bench_render_stream.exe" --benchmark_min_time=0.5
+            wine "$dir/bin/bench_drvarden_export.exe" --export-only --rounds 3 \
+                --folder "Z:$(echo /var/tmp | tr / '\\')"
+        fi
+    done
+    wineserver --kill 2>/dev/null || true
+    exit 0
+fi
+
 # One Wine server for the whole run: started on demand, it ends a few
 # seconds after its last program, and a program that starts in that moment
 # fails ("recvmsg: Connection reset by peer").

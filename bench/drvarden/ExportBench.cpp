@@ -10,9 +10,10 @@
 // Each figure is the median of the rounds; the files go to a fresh folder
 // under /var/tmp (or the folder given), which is removed at the end. The
 // targets: WAV export within 1.5 times cp and sync, FLAC export within
-// flac's time.
+// flac's time. With --export-only the exports alone are timed (on Windows,
+// which has neither command, to compare with this machine's own figures).
 //
-// Usage: bench_drvarden_export [--rounds N] [--folder DIR]
+// Usage: bench_drvarden_export [--rounds N] [--folder DIR] [--export-only]
 #include "DDFS.h"
 #include "ProgramExport.h"
 
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -68,18 +70,27 @@ void Report(const char* What, double Ours, double Theirs, const char* TheirName,
 int main(int argc, char** argv) {
     int Rounds = 3;
     std::string Base = "/var/tmp";
-    for (int I = 1; I + 1 < argc; I += 2) {
-        if (std::strcmp(argv[I], "--rounds") == 0)
-            Rounds = std::max(1, std::atoi(argv[I + 1]));
-        else if (std::strcmp(argv[I], "--folder") == 0)
-            Base = argv[I + 1];
+    bool ExportOnly = false;
+    for (int I = 1; I < argc; ++I) {
+        if (std::strcmp(argv[I], "--export-only") == 0)
+            ExportOnly = true;
+        else if (I + 1 < argc && std::strcmp(argv[I], "--rounds") == 0)
+            Rounds = std::max(1, std::atoi(argv[++I]));
+        else if (I + 1 < argc && std::strcmp(argv[I], "--folder") == 0)
+            Base = argv[++I];
     }
-    std::string Template = Base + "/drvarden-bench-XXXXXX";
-    if (mkdtemp(Template.data()) == nullptr) {
-        std::perror("mkdtemp");
+    fs::path Folder;
+    std::random_device Random;
+    for (int Try = 0; Try < 100 && Folder.empty(); ++Try) {
+        const fs::path Candidate = fs::path(Base) / ("drvarden-bench-" + std::to_string(Random()));
+        std::error_code Error;
+        if (fs::create_directory(Candidate, Error))
+            Folder = Candidate;
+    }
+    if (Folder.empty()) {
+        std::fprintf(stderr, "bench_drvarden_export: no folder made under %s\n", Base.c_str());
         return 1;
     }
-    const fs::path Folder = Template;
     const fs::path Wav = Folder / "basic.wav";
     const fs::path Copy = Folder / "copy.wav";
     const fs::path Flac = Folder / "basic.flac";
@@ -91,6 +102,18 @@ int main(int argc, char** argv) {
     for (const auto& [Name, Waveform] :
          {std::pair{"square", DDFS::wfSquare}, std::pair{"sine", DDFS::wfSine}}) {
         std::vector<double> WavExport, CopySync, FlacExport, FlacCommand;
+        if (ExportOnly) {
+            for (int R = 0; R < Rounds; ++R) {
+                WavExport.push_back(
+                    Seconds([&] { return Export(Wav, Waveform, DrVarden::TFileFormat::Wav); }));
+                FlacExport.push_back(
+                    Seconds([&] { return Export(Flac, Waveform, DrVarden::TFileFormat::Flac); }));
+            }
+            std::printf("%-22s %8.2f s\n%-22s %8.2f s\n",
+                        (std::string(Name) + " WAV export").c_str(), Median(WavExport),
+                        (std::string(Name) + " FLAC export").c_str(), Median(FlacExport));
+            continue;
+        }
         for (int R = 0; R < Rounds; ++R) {
             WavExport.push_back(
                 Seconds([&] { return Export(Wav, Waveform, DrVarden::TFileFormat::Wav); }));
