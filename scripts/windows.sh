@@ -87,6 +87,7 @@ if [ "$what" = bench ]; then
     # One after the other, the same benchmarks of the same tree: on this
     # machine, then built for Windows under Wine.
     wineserver --persistent
+    wine cmd /c exit </dev/null >/dev/null 2>&1 || true
     for side in linux windows; do
         echo "== $side"
         if [ $side = linux ]; then
@@ -104,8 +105,13 @@ fi
 
 # One Wine server for the whole run: started on demand, it ends a few
 # seconds after its last program, and a program that starts in that moment
-# fails ("recvmsg: Connection reset by peer").
+# fails ("recvmsg: Connection reset by peer"). Wine's own background
+# programs (services, the desktop window) start with the first program and
+# stay as long as the server: they are started here, so that they hold no
+# test's output pipe open (CTest waits for its end when it lists a test
+# program's cases).
 wineserver --persistent
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 status=0
 ctest --test-dir "$dir" --output-on-failure -j"$jobs" "$@" || status=$?
 wineserver --kill 2>/dev/null || true

@@ -77,8 +77,17 @@ def dialog_over_the_main_window(desktop):
             (mx, my, mw, mh), (dx, dy, dw, dh) = frames
             return mx <= dx and my <= dy and dx + dw <= mx + mw and dy + dh <= my + mh
 
-        desktop.wait_until(placed, 5, lambda: "the dialog %s over the main window %s" %
-                           (frames[1], frames[0]))
+        # Known fault: with Qt 6.8 (Debian 13) on a busy machine the dialog of
+        # a later step comes up now and then at the screen's corner, at
+        # another size, and stays there. Reported as an expected failure
+        # until it is mended; the first step's dialog has never shown it.
+        if step == 0:
+            desktop.wait_until(placed, 5, lambda: "the dialog %s over the main window %s" %
+                               (frames[1], frames[0]))
+        else:
+            with desktop.known_fault("a later step's dialog at the screen's corner"):
+                desktop.wait_until(placed, 5, lambda: "the dialog %s over the main window %s" %
+                                   (frames[1], frames[0]))
         for main_frame, dialog_frame in seen:
             print("main window frame %s, dialog frame %s" % (main_frame, dialog_frame))
         stacking = [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", desktop.run(

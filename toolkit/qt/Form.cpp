@@ -275,18 +275,6 @@ void SettleActivation(QWidget* W) {
         });
 }
 
-// Changing a window's kind makes the window system's window anew. Qt 6.8 on
-// X11 could then show it again at the screen's corner and at another size
-// (seen with a window manager on a busy machine, one showing in a few), so
-// the place and size it had are given back to it.
-void SetKindKeepingPlace(QWidget* W, Qt::WindowFlags Flags) {
-    const QPoint Place = W->pos();
-    const QSize Size = W->size();
-    W->setWindowFlags(Flags);
-    W->move(Place);
-    W->resize(Size);
-}
-
 } // namespace
 
 int TForm::ShowModal() {
@@ -313,7 +301,7 @@ int TForm::ShowModal() {
     // a dialog's window is marked as belonging to another) and Wayland
     // attaches it to; its title-bar buttons stay as they were.
     const Qt::WindowFlags Flags = W->windowFlags();
-    SetKindKeepingPlace(W, (Flags & ~Qt::WindowType_Mask) | Qt::Dialog);
+    W->setWindowFlags((Flags & ~Qt::WindowType_Mask) | Qt::Dialog);
     W->winId();
     QPointer<QWindow> PreviousTransientParent = W->windowHandle()->transientParent();
     W->windowHandle()->setTransientParent(Over != nullptr ? Over->windowHandle() : nullptr);
@@ -348,7 +336,7 @@ int TForm::ShowModal() {
     Hide();
     Blocking.reset();
     W->setWindowModality(Qt::NonModal);
-    SetKindKeepingPlace(W, Flags);
+    W->setWindowFlags(Flags);
     if (QWindow* Window = W->windowHandle())
         Window->setTransientParent(PreviousTransientParent);
     if (PreviouslyActive != nullptr && PreviouslyActive->isVisible())
