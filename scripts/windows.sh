@@ -35,7 +35,7 @@ if [ "$what" != build ]; then
     "$here/scripts/install-deps.sh"
     # The host's own libraries, not the Windows ones set up above.
     env -u PKG_CONFIG_LIBDIR -u PKG_CONFIG_PATH -u DRVARDEN_WINDOWS_PREFIX \
-        cmake -S "$here" -B "$dir/host" -DCMAKE_BUILD_TYPE=Release \
+        cmake -S "$here" -B "$dir/host" -DCMAKE_BUILD_TYPE=Release -DDRVARDEN_BUILD_BENCH=ON \
         -DDRVARDEN_WERROR="${DRVARDEN_WERROR:-OFF}" >/dev/null
     targets=drvarden_cli
     [ "$what" = bench ] && targets="bench_render_stream bench_drvarden_export"
