@@ -75,7 +75,9 @@ gcc_dlls=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.
 pthread_dlls=$(dirname "$(x86_64-w64-mingw32-gcc-posix -print-file-name=libwinpthread-1.dll)")
 export WINEPATH="Z:$gcc_dlls;Z:$pthread_dlls;Z:$prefix/bin"
 export WINEPREFIX="$(cd "$dir" && pwd)/wine"
-export WINEDEBUG=-all
+# Wine's own errors only, so that a test program that Wine fails to start
+# says why; they show only when a test fails.
+export WINEDEBUG=-all,err+all
 # No desktop integration or first-run dialogs: the prefix is for tests.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 if [ ! -d "$WINEPREFIX" ]; then

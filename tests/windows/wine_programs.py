@@ -44,6 +44,11 @@ def without_alsa(text):
     return "".join(line for line in text.splitlines(True) if not line.startswith("ALSA lib "))
 
 
+# What the programs write to stderr is compared as it stands: nothing of
+# Wine's own in it.
+os.environ["WINEDEBUG"] = "-all"
+
+
 def wine(*argv, env=None, timeout=120, **kwargs):
     """Runs a Windows program under Wine; its status, stdout and stderr."""
     done = subprocess.run(["wine", *argv], env=dict(os.environ, **(env or {})),
