@@ -14,8 +14,8 @@
 set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)
-what=${1:?usage: windows.sh build|test FOLDER}
-dir=${2:?usage: windows.sh build|test FOLDER}
+what=${1:?usage: windows.sh build|test|bench FOLDER}
+dir=${2:?usage: windows.sh build|test|bench FOLDER}
 shift 2
 jobs=${JOBS:-2}
 
@@ -85,26 +85,6 @@ if [ ! -d "$WINEPREFIX" ]; then
     wineboot --init >/dev/null 2>&1
     wineserver --wait
 fi
-if [ "$what" = bench ]; then
-    # One after the other, the same benchmarks of the same tree: on this
-    # machine, then built for Windows under Wine.
-    wineserver --persistent
-    wine cmd /c exit </dev/null >/dev/null 2>&1 || true
-    for side in linux windows; do
-        echo "== $side"
-        if [ $side = linux ]; then
-            "$dir/host/bin/bench_render_stream" --benchmark_min_time=0.5
-            "$dir/host/bin/bench_drvarden_export" --export-only --rounds 3
-        else
-            wine "$dir/bin/bench_render_stream.exe" --benchmark_min_time=0.5
-            wine "$dir/bin/bench_drvarden_export.exe" --export-only --rounds 3 \
-                --folder "Z:$(echo /var/tmp | tr / '\\')"
-        fi
-    done
-    wineserver --kill 2>/dev/null || true
-    exit 0
-fi
-
 # One Wine server for the whole run: started on demand, it ends a few
 # seconds after its last program, and a program that starts in that moment
 # fails ("recvmsg: Connection reset by peer"). Wine's own background
@@ -114,6 +94,20 @@ fi
 # program's cases).
 wineserver --persistent
 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+
+if [ "$what" = bench ]; then
+    # The same benchmarks of the same tree, one after the other: on this
+    # machine, then built for Windows under Wine.
+    echo "== linux"
+    "$dir/host/bin/bench_render_stream" --benchmark_min_time=0.5
+    "$dir/host/bin/bench_drvarden_export" --export-only --rounds 3
+    echo "== windows"
+    wine "$dir/bin/bench_render_stream.exe" --benchmark_min_time=0.5
+    wine "$dir/bin/bench_drvarden_export.exe" --export-only --rounds 3 --folder 'Z:\var\tmp'
+    wineserver --kill 2>/dev/null || true
+    exit 0
+fi
+
 status=0
 ctest --test-dir "$dir" --output-on-failure -j"$jobs" "$@" || status=$?
 wineserver --kill 2>/dev/null || true

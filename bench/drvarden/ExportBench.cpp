@@ -102,39 +102,35 @@ int main(int argc, char** argv) {
     for (const auto& [Name, Waveform] :
          {std::pair{"square", DDFS::wfSquare}, std::pair{"sine", DDFS::wfSine}}) {
         std::vector<double> WavExport, CopySync, FlacExport, FlacCommand;
-        if (ExportOnly) {
-            for (int R = 0; R < Rounds; ++R) {
-                WavExport.push_back(
-                    Seconds([&] { return Export(Wav, Waveform, DrVarden::TFileFormat::Wav); }));
-                FlacExport.push_back(
-                    Seconds([&] { return Export(Flac, Waveform, DrVarden::TFileFormat::Flac); }));
-            }
-            std::printf("%-22s %8.2f s\n%-22s %8.2f s\n",
-                        (std::string(Name) + " WAV export").c_str(), Median(WavExport),
-                        (std::string(Name) + " FLAC export").c_str(), Median(FlacExport));
-            continue;
-        }
         for (int R = 0; R < Rounds; ++R) {
             WavExport.push_back(
                 Seconds([&] { return Export(Wav, Waveform, DrVarden::TFileFormat::Wav); }));
-            CopySync.push_back(Seconds([&] {
-                return Shell("cp '" + Wav.string() + "' '" + Copy.string() + "' && sync '" +
-                             Copy.string() + "'");
-            }));
-            fs::remove(Copy);
+            if (!ExportOnly) {
+                CopySync.push_back(Seconds([&] {
+                    return Shell("cp '" + Wav.string() + "' '" + Copy.string() + "' && sync '" +
+                                 Copy.string() + "'");
+                }));
+                fs::remove(Copy);
+            }
             FlacExport.push_back(
                 Seconds([&] { return Export(Flac, Waveform, DrVarden::TFileFormat::Flac); }));
-            FlacCommand.push_back(Seconds([&] {
-                return Shell("flac -s -f -o '" + ByFlac.string() + "' '" + Wav.string() + "'");
-            }));
+            if (!ExportOnly)
+                FlacCommand.push_back(Seconds([&] {
+                    return Shell("flac -s -f -o '" + ByFlac.string() + "' '" + Wav.string() + "'");
+                }));
+        }
+        const std::string WavWhat = std::string(Name) + " WAV export";
+        const std::string FlacWhat = std::string(Name) + " FLAC export";
+        if (ExportOnly) {
+            std::printf("%-22s %8.2f s\n%-22s %8.2f s\n", WavWhat.c_str(), Median(WavExport),
+                        FlacWhat.c_str(), Median(FlacExport));
+            continue;
         }
         std::printf("%s: FLAC %.1f MB by the export, %.1f MB by flac\n", Name,
                     static_cast<double>(fs::file_size(Flac)) / 1e6,
                     static_cast<double>(fs::file_size(ByFlac)) / 1e6);
-        Report((std::string(Name) + " WAV export").c_str(), Median(WavExport), Median(CopySync),
-               "cp + sync", 1.5);
-        Report((std::string(Name) + " FLAC export").c_str(), Median(FlacExport),
-               Median(FlacCommand), "flac (level 5)", 1.0);
+        Report(WavWhat.c_str(), Median(WavExport), Median(CopySync), "cp + sync", 1.5);
+        Report(FlacWhat.c_str(), Median(FlacExport), Median(FlacCommand), "flac (level 5)", 1.0);
     }
     fs::remove_all(Folder);
     return 0;

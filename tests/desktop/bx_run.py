@@ -8,6 +8,7 @@ seat, so no window there is ever activated or focused; weston in a window of
 Xvfb has one.
 """
 
+import contextlib
 import re
 
 from desktop import (DIALOG, MAIN_WINDOW, main, press_stop, qt_at_least, quit_program, require,
@@ -81,13 +82,10 @@ def dialog_over_the_main_window(desktop):
         # a later step comes up now and then at the screen's corner, at
         # another size, and stays there. Reported as an expected failure
         # until it is mended; the first step's dialog has never shown it.
-        if step == 0:
+        with desktop.known_fault("a later step's dialog at the screen's corner") if step > 0 \
+                else contextlib.nullcontext():
             desktop.wait_until(placed, 5, lambda: "the dialog %s over the main window %s" %
                                (frames[1], frames[0]))
-        else:
-            with desktop.known_fault("a later step's dialog at the screen's corner"):
-                desktop.wait_until(placed, 5, lambda: "the dialog %s over the main window %s" %
-                                   (frames[1], frames[0]))
         for main_frame, dialog_frame in seen:
             print("main window frame %s, dialog frame %s" % (main_frame, dialog_frame))
         stacking = [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", desktop.run(

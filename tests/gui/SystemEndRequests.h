@@ -19,4 +19,9 @@ struct TEndRequest {
 
 const std::vector<TEndRequest>& SystemEndRequests();
 
+// The first of them: what a desktop sends when it logs out or shuts down.
+inline void SendDesktopEndRequest() {
+    SystemEndRequests().front().Send();
+}
+
 } // namespace GuiTest

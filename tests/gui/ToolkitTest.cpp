@@ -327,17 +327,19 @@ TEST_P(ModalLoopEndTest, OtherWindowsTakeNoInputUntilTheLoopEnds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Toolkit, ModalLoopEndTest,
-    ::testing::Values(
-        TModalEndRow{"ClosedByItsButtonPressedByAssistiveTechnology",
-                     [](TTestForm* Dialog) {
-                         Dialog->Button->OnClick = [Dialog](TComponent*) { Dialog->Close(); };
-                         GuiTest::DoAction(Dialog->Button->Widget(),
-                                           QAccessibleActionInterface::pressAction());
-                     },
-                     false},
-        TModalEndRow{"ModalResult", [](TTestForm* Dialog) { Dialog->SetModalResult(mrOk); }, false},
-        TModalEndRow{"EndRequestOfTheSystem",
-                     [](TTestForm*) { GuiTest::SystemEndRequests().front().Send(); }, true}),
+    ::testing::Values(TModalEndRow{"ClosedByItsButtonPressedByAssistiveTechnology",
+                                   [](TTestForm* Dialog) {
+                                       Dialog->Button->OnClick = [Dialog](TComponent*) {
+                                           Dialog->Close();
+                                       };
+                                       GuiTest::DoAction(Dialog->Button->Widget(),
+                                                         QAccessibleActionInterface::pressAction());
+                                   },
+                                   false},
+                      TModalEndRow{"ModalResult",
+                                   [](TTestForm* Dialog) { Dialog->SetModalResult(mrOk); }, false},
+                      TModalEndRow{"EndRequestOfTheSystem",
+                                   [](TTestForm*) { GuiTest::SendDesktopEndRequest(); }, true}),
     [](const ::testing::TestParamInfo<TModalEndRow>& Info) { return Info.param.Name; });
 
 // A window that the program disabled itself stays disabled after the loop,

@@ -766,8 +766,7 @@ TEST_P(EndRequestTest, DuringAStepStopsTheSoundAndMakesNoFurtherStep) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, EndRequestTest,
-    ::testing::Values(TEndRequestRow{"EndRequestOfTheSystem",
-                                     [] { GuiTest::SystemEndRequests().front().Send(); }, true},
+    ::testing::Values(TEndRequestRow{"EndRequestOfTheSystem", GuiTest::SendDesktopEndRequest, true},
                       // Code elsewhere in the process ending the window
                       // system's application rather than ours.
                       TEndRequestRow{"ExitOfTheQtApplication", [] { QCoreApplication::exit(0); },
@@ -946,7 +945,7 @@ TEST_P(StepEndTest, MainWindowReadsInsensitiveOnlyWhileTheDialogIsUp) {
                   Form1->Widget()->windowHandle());
         if (!Row.EndRequest)
             return true;
-        GuiTest::SystemEndRequests().front().Send();
+        GuiTest::SendDesktopEndRequest();
         return false;
     });
 

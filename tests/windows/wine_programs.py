@@ -81,69 +81,50 @@ def exported_steps(work, waveform, step_ms):
     return [frames[k * length:(k + 1) * length] for k in range(len(BX_STEPS))]
 
 
-def heard(recorded, steps):
-    """Follows a recording through the steps' frames: every frame must be
-    the next frame of the step playing, the start of the next step, or
-    silence. Silence inside a step is what the sound path inserted while it
-    waited (Wine's driver, a busy machine); between steps the output is
-    closed and opened again. The number of frames heard of each step, and
-    the frames of silence inserted inside the steps."""
-    counts = [0] * len(steps)
-    starts = [next(k for k, frame in enumerate(frames) if frame != (0, 0)) for frames in steps]
-    step, at, inserted, gap = -1, 0, 0, 0
-    for index, frame in enumerate(recorded):
-        expected = steps[step][at] if 0 <= step and at < len(steps[step]) else None
-        if frame == expected:
-            at, counts[step], inserted, gap = at + 1, counts[step] + 1, inserted + gap, 0
-        elif frame == (0, 0):
-            gap += 1
-        elif step + 1 < len(steps) and recorded[index:index + 4] == \
-                steps[step + 1][starts[step + 1]:starts[step + 1] + 4]:
-            # A step that starts on a zero frame is known by its first
-            # frame that is not silence.
-            step, at, gap = step + 1, starts[step + 1] + 1, 0
-            counts[step] = at
-        else:
-            where = "step %d, frame %d" % (step + 1, at) if step >= 0 else "before the first step"
-            raise AssertionError("recorded frame %d is %s, not the export's (%s)" %
-                                 (index, frame, where))
-    return counts, inserted
-
-
 # The oscillator bank repeats itself after this many frames (one period of
 # its table; from the second frame on, as its index never comes back to 0).
 BANK_PERIOD = 44099
 
 
-def heard_from_any_phase(recorded, references):
-    """As heard(), for steps that may start anywhere in their wave: the
-    window carries the phase on from a step that the user ended early. Each
-    reference holds a step's frames for more than one period of the bank;
-    a step is found by where its first four frames lie in that period, and
-    followed from there frame by frame."""
-    where = []
-    for frames in references:
-        assert len(frames) >= BANK_PERIOD + 5
-        where.append({tuple(frames[k:k + 4]): k for k in range(1, BANK_PERIOD + 1)})
-    counts = [0] * len(references)
+def heard(recorded, steps, any_phase=False):
+    """Follows a recording through the steps' frames: every frame must be
+    the next frame of the step playing, the start of the next step, or
+    silence. Silence inside a step is what the sound path inserted while it
+    waited (Wine's driver, a busy machine); between steps the output is
+    closed and opened again. A step starts where its export starts, known
+    by its first four frames that are not silence; with any_phase it may
+    start anywhere in its wave (the window carries the phase on from a step
+    the user ended early): it is found by where its first four frames lie in
+    one period of the bank, and each step's frames must hold more than one
+    period. The number of frames heard of each step, and the frames of
+    silence inserted inside the steps."""
+    starts = []
+    for frames in steps:
+        if any_phase:
+            assert len(frames) >= BANK_PERIOD + 5
+            positions = range(1, BANK_PERIOD + 1)
+        else:
+            positions = [next(k for k, frame in enumerate(frames) if frame != (0, 0))]
+        starts.append({tuple(frames[k:k + 4]): k for k in positions})
+    counts = [0] * len(steps)
     step, at, inserted, gap = -1, 0, 0, 0
     for index, frame in enumerate(recorded):
-        expected = references[step][at] if step >= 0 else None
-        found = tuple(recorded[index:index + 4])
+        expected = steps[step][at] if 0 <= step and at < len(steps[step]) else None
         if frame == expected:
             at, counts[step], inserted, gap = at + 1, counts[step] + 1, inserted + gap, 0
-            if at >= len(references[step]):
+            if any_phase and at == len(steps[step]):
                 at -= BANK_PERIOD
         elif frame == (0, 0):
             gap += 1
-        elif step + 1 < len(references) and found in where[step + 1]:
+        elif step + 1 < len(steps) and tuple(recorded[index:index + 4]) in starts[step + 1]:
             step, gap = step + 1, 0
-            at, counts[step] = where[step][found] + 1, 1
+            at = starts[step][tuple(recorded[index:index + 4])] + 1
+            # From its start, a step's leading zero frames count as heard.
+            counts[step] = 1 if any_phase else at
         else:
-            elsewhere = [(k + 1, w[found]) for k, w in enumerate(where) if found in w]
-            raise AssertionError("recorded frame %d is %s, not the bank's (step %d, frame %d; "
-                                 "after %d frames of silence; found at %s)" %
-                                 (index, frame, step + 1, at, gap, elsewhere))
+            where = "step %d, frame %d" % (step + 1, at) if step >= 0 else "before the first step"
+            raise AssertionError("recorded frame %d is %s, not the export's (%s; after %d frames "
+                                 "of silence)" % (index, frame, where, gap))
     return counts, inserted
 
 
@@ -198,7 +179,10 @@ class PipeSink:
         with self.lock:
             return frames_of(bytes(self.data))
 
-    def close(self):
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
         self.server.terminate()
         try:
             self.server.wait(10)
@@ -206,15 +190,6 @@ class PipeSink:
             self.server.kill()
         self.reader.join(5)
         self.log.close()
-
-
-@contextlib.contextmanager
-def pipe_sink(work):
-    sink = PipeSink(work)
-    try:
-        yield sink
-    finally:
-        sink.close()
 
 
 def wait_until(predicate, timeout, what):
@@ -253,19 +228,22 @@ def same_export(mine, linux):
         return a.read() == b.read()
 
 
+def exports_like_linux(work, program, names, argv, env=None):
+    """Each file of names exported by the Windows program and by the Linux
+    build with the same arguments: the same export (same_export)."""
+    for name in names:
+        mine, linux = os.path.join(work, name), os.path.join(work, "linux-" + name)
+        status, _, err = wine(program, *argv, windows_path(mine), env=env)
+        assert status == 0, err
+        subprocess.run([HOST_DRVARDEN, *argv, linux], check=True, capture_output=True)
+        assert same_export(mine, linux), "%s differs from the Linux build's" % name
+
+
 def export_like_linux(work):
     """The exports of the Windows build are the Linux build's, in both
     formats and under a name that is not ASCII."""
-    for name in ["bx.wav", "bx.flac", "próba.wav"]:
-        mine, linux = os.path.join(work, name), os.path.join(work, "linux-" + name)
-        for program, target in [(None, mine), (HOST_DRVARDEN, linux)]:
-            argv = ["export", "bx", "--waveform", "sine", "--step-ms", "1500"]
-            if program is None:
-                status, _, err = wine(DRVARDEN, *argv, windows_path(target))
-                assert status == 0, err
-            else:
-                subprocess.run([program, *argv, target], check=True, capture_output=True)
-        assert same_export(mine, linux), "%s differs from the Linux build's" % name
+    exports_like_linux(work, DRVARDEN, ["bx.wav", "bx.flac", "próba.wav"],
+                       ["export", "bx", "--waveform", "sine", "--step-ms", "1500"])
     # Nothing else is left behind (the FLAC files' decodings are the test's).
     assert sorted(os.listdir(work)) == sorted(
         ["bx.wav", "bx.flac", "próba.wav", "linux-bx.wav", "linux-bx.flac", "linux-próba.wav",
@@ -281,25 +259,28 @@ def export_failures(work):
     subprocess.run(AS_ROOT + ["mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", full], check=True)
     try:
         os.mkdir(os.path.join(work, "folder.wav"))
-        cases = [("a folder", os.path.join(work, "folder.wav"), "Is a directory"),
-                 ("a write-protected file", os.path.join(work, "locked.wav"), "Access denied."),
-                 ("a full disk", os.path.join(full, "old.flac"), "Disk full."),
-                 ("a missing folder", os.path.join(work, "missing", "p.wav"), "Path not found.")]
-        for what, target, why in cases:
-            if what != "a folder" and os.path.isdir(os.path.dirname(target)):
+        # What fails, the target, the reason given, and the old file there
+        # beforehand with its permission bits (None: none).
+        cases = [("a folder", os.path.join(work, "folder.wav"), "Is a directory", None),
+                 ("a write-protected file", os.path.join(work, "locked.wav"), "Access denied.",
+                  0o444),
+                 ("a full disk", os.path.join(full, "old.flac"), "Disk full.", 0o644),
+                 ("a missing folder", os.path.join(work, "missing", "p.wav"), "Path not found.",
+                  None)]
+        for what, target, why, mode in cases:
+            if mode is not None:
                 with open(target, "wb") as f:
                     f.write(old)
-            if what == "a write-protected file":
-                os.chmod(target, 0o444)
-            before = sorted(os.listdir(os.path.dirname(target))) \
-                if os.path.isdir(os.path.dirname(target)) else None
-            status, out, err = wine(DRVARDEN, "export", "bx", "--step-ms", "20000",
-                                    windows_path(target))
+                os.chmod(target, mode)
+            folder = os.path.dirname(target)
+            before = sorted(os.listdir(folder)) if os.path.isdir(folder) else None
+            status, _, err = wine(DRVARDEN, "export", "bx", "--step-ms", "20000",
+                                  windows_path(target))
             expected = "drvarden: cannot write '%s': %s\n" % (windows_path(target), why)
             assert (status, err) == (2, expected), (what, status, err)
             if before is not None:
-                assert sorted(os.listdir(os.path.dirname(target))) == before, what
-            if os.path.isfile(target):
+                assert sorted(os.listdir(folder)) == before, what
+            if mode is not None:
                 with open(target, "rb") as f:
                     assert f.read() == old, what
     finally:
@@ -334,7 +315,7 @@ def play_through_wines_driver(work):
     after the last step the sink hears only silence."""
     step_ms = 2000
     steps = exported_steps(work, "sine", step_ms)
-    with pipe_sink(work) as sink:
+    with PipeSink(work) as sink:
         status, _, err = wine(DRVARDEN, "play", "bx", "--waveform", "sine", "--step-ms",
                               str(step_ms), env=sink.env)
         assert status == 0, err
@@ -355,7 +336,7 @@ def interrupted_play(work):
     process) stops the sound at once and ends drvarden with status 130,
     after one line for the step it stopped in."""
     steps = exported_steps(work, "sine", 10000)
-    with pipe_sink(work) as sink:
+    with PipeSink(work) as sink:
         errors = open(os.path.join(work, "play.err"), "wb")
         play = subprocess.Popen(["wine", DRVARDEN, "play", "bx", "--waveform", "sine",
                                  "--step-ms", "10000"],
@@ -409,11 +390,11 @@ def keys(env, window, *names):
 def window_runs_bx(work):
     """The window under Wine, used with the keyboard alone: "Szinusz", then
     "BX vírus ellen"; each step's dialog comes up, its sound reaches the sink
-    as the export's frames and Escape ends it as "Leállítás" does; after the second step the
-    dialog is gone and the sink hears silence; "Kilépés" ends the program
-    with status 0."""
+    as the export's frames and Escape ends it as "Leállítás" does; after the
+    second step the dialog is gone and the sink hears silence; "Kilépés"
+    ends the program with status 0."""
     steps = exported_steps(work, "sine", 1200)
-    with pipe_sink(work) as sink, x_display(work) as display:
+    with PipeSink(work) as sink, x_display(work) as display:
         env = dict(os.environ, DISPLAY=display, **sink.env)
         errors = open(os.path.join(work, "window.err"), "wb")
         program = subprocess.Popen(["wine", DRVARDEN_FREE], env=env, stdout=subprocess.DEVNULL,
@@ -429,13 +410,13 @@ def window_runs_bx(work):
                  "space")
             for step in range(len(BX_STEPS)):
                 wait_until(lambda: x_windows(env, DIALOG), 20, "the dialog of step %d" % (step + 1))
-                wait_until(lambda: heard_from_any_phase(sink.frames(), steps)[0][step] > RATE, 30,
+                wait_until(lambda: heard(sink.frames(), steps, any_phase=True)[0][step] > RATE, 30,
                            "a second of step %d at the sink" % (step + 1))
                 # Escape ends a step as "Leállítás" does, wherever the
                 # keyboard is in the dialog.
                 keys(env, x_windows(env, DIALOG)[0], "Escape")
                 if step + 1 < len(BX_STEPS):
-                    wait_until(lambda: heard_from_any_phase(sink.frames(), steps)[0][step + 1] > 0,
+                    wait_until(lambda: heard(sink.frames(), steps, any_phase=True)[0][step + 1] > 0,
                                20,
                                "step %d to start" % (step + 2))
             wait_until(lambda: not x_windows(env, DIALOG), 20, "the dialog to go")
@@ -449,7 +430,7 @@ def window_runs_bx(work):
             if program.poll() is None:
                 program.kill()
             errors.close()
-    counts, inserted = heard_from_any_phase(recorded, steps)
+    counts, inserted = heard(recorded, steps, any_phase=True)
     print("frames heard of each step: %s; silence inserted within the steps: %d frames" %
           (counts, inserted))
     assert all(count > RATE for count in counts), counts
@@ -481,12 +462,16 @@ def x_display(work):
 def installed_and_uninstalled(work):
     """setup.exe /S into a fresh Wine prefix: the programs in Program Files
     run from there on their own libraries (no WINEPATH), export what the
-    Linux build exports, and the window opens and ends with status 0 when
-    the session ends; Uninstall.exe /S then leaves no file of ours, no
+    Linux build exports, and the window opens and ends when the session
+    ends; Uninstall.exe /S then leaves no file of ours, no
     Start-menu entry and no Apps & features entry."""
     assert os.path.isfile(SETUP), "no installer at %s" % SETUP
     env = {"WINEPREFIX": os.path.join(work, "prefix"), "WINEPATH": ""}
-    settle = lambda: subprocess.run(["wineserver", "--wait"], env=dict(os.environ, **env))
+
+    def settle():
+        # Wine's server writes the registry to its files when it ends.
+        subprocess.run(["wineserver", "--wait"], env=dict(os.environ, **env))
+
     subprocess.run(["wineboot", "--init"], env=dict(os.environ, **env), capture_output=True,
                    check=True, timeout=300)
     settle()
@@ -511,25 +496,16 @@ def installed_and_uninstalled(work):
     installed = "C:\\Program Files\\DrVardenFree\\"
     status, out, err = wine(installed + "drvarden.exe", "list", env=env)
     assert status == 0 and "BX vírus ellen" in out.decode("utf-8"), (status, err)
-    for name in ["bx.wav", "bx.flac"]:
-        argv = ["export", "bx", "--step-ms", "1500"]
-        status, _, err = wine(installed + "drvarden.exe", *argv,
-                              windows_path(os.path.join(work, name)), env=env)
-        assert status == 0, err
-        linux = os.path.join(work, "linux-" + name)
-        subprocess.run([HOST_DRVARDEN, *argv, linux], check=True, capture_output=True)
-        assert same_export(os.path.join(work, name), linux), \
-            "%s differs from the Linux build's" % name
+    exports_like_linux(work, installed + "drvarden.exe", ["bx.wav", "bx.flac"],
+                       ["export", "bx", "--step-ms", "1500"], env=env)
 
     with x_display(work) as display:
         shown = dict(os.environ, DISPLAY=display, **env)
         window = subprocess.Popen(["wine", installed + "DrVardenFree.exe"], env=shown,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         try:
-            found = lambda: subprocess.run(
-                ["xdotool", "search", "--onlyvisible", "--name", "^Dr\\. Varden"], env=shown,
-                capture_output=True, text=True).stdout.split()
-            wait_until(lambda: window.poll() is not None or found(), 60, "the window")
+            wait_until(lambda: window.poll() is not None or x_windows(shown, "Dr. Varden"), 60,
+                       "the window")
             assert window.poll() is None, window.stderr.read().decode("utf-8", "replace")
             shot = os.environ.get("DRVARDEN_SCREENSHOT")
             if shot:
@@ -577,8 +553,6 @@ def main():
     try:
         case(work)
     finally:
-        if os.path.ismount(os.path.join(work, "full")):
-            subprocess.run(AS_ROOT + ["umount", os.path.join(work, "full")])
         shutil.rmtree(work, ignore_errors=True)
     print("passed")
 
