@@ -217,8 +217,6 @@ void TForm::DoShow() {
 }
 
 void TForm::Show() {
-    if (!IsModal())
-        BecomeWindow();
     ApplyTabOrder();
     QWidget* W = Widget();
     SetVisible(true);
@@ -255,28 +253,6 @@ void TForm::SetModalResult(int Value) {
     // the handler that asked for it has finished.
     if (Value != mrNone && FModalLoop != nullptr)
         FModalLoop->exit(0);
-}
-
-// Changing the kind of a window makes the window system's window anew, which
-// a window manager places and sizes anew, and on a busy machine Qt 6.8 could
-// show it at the screen's corner at another size. So a form shown modally
-// again and again (a program's steps) changes kind at its first showing only,
-// and becomes a plain window again only when it is next shown as one.
-void TForm::BecomeDialog() {
-    if (FDialogKind)
-        return;
-    QWidget* W = Widget();
-    const Qt::WindowFlags Flags = W->windowFlags();
-    FFlagsBeforeDialog = Flags.toInt();
-    FDialogKind = true;
-    W->setWindowFlags((Flags & ~Qt::WindowType_Mask) | Qt::Dialog);
-}
-
-void TForm::BecomeWindow() {
-    if (!FDialogKind)
-        return;
-    FDialogKind = false;
-    Widget()->setWindowFlags(Qt::WindowFlags::fromInt(FFlagsBeforeDialog));
 }
 
 namespace {
@@ -324,7 +300,8 @@ int TForm::ShowModal() {
     // it is shown over, which the window manager keeps it above (on X11 only
     // a dialog's window is marked as belonging to another) and Wayland
     // attaches it to; its title-bar buttons stay as they were.
-    BecomeDialog();
+    const Qt::WindowFlags Flags = W->windowFlags();
+    W->setWindowFlags((Flags & ~Qt::WindowType_Mask) | Qt::Dialog);
     W->winId();
     QPointer<QWindow> PreviousTransientParent = W->windowHandle()->transientParent();
     W->windowHandle()->setTransientParent(Over != nullptr ? Over->windowHandle() : nullptr);
@@ -359,6 +336,7 @@ int TForm::ShowModal() {
     Hide();
     Blocking.reset();
     W->setWindowModality(Qt::NonModal);
+    W->setWindowFlags(Flags);
     if (QWindow* Window = W->windowHandle())
         Window->setTransientParent(PreviousTransientParent);
     if (PreviouslyActive != nullptr && PreviouslyActive->isVisible())

@@ -65,8 +65,7 @@ public:
     // to the window system's application to quit (QCoreApplication::exit)
     // terminates the application too. Meanwhile the form is a dialog of the
     // modal window it is shown from, or of the main form, and every other
-    // window is disabled (Modality.h). Between modal showings the hidden form
-    // stays a dialog; Show() makes it a plain window again.
+    // window is disabled (Modality.h).
     int ShowModal();
     bool IsModal() const { return FModalLoop != nullptr; }
     int ModalResult() const { return FModalResult; }
@@ -99,8 +98,6 @@ private:
     void ApplyGeometry();
     void FrameMayHaveChanged();
     void DoShow();
-    void BecomeDialog();
-    void BecomeWindow();
 
     std::string FCaption;
     TColor FColor = clBtnFace;
@@ -113,8 +110,4 @@ private:
     int FFrame[4] = {0, 0, 0, 0};
     QEventLoop* FModalLoop = nullptr;
     int FModalResult = mrNone;
-    // The window's flags before it was first shown modally, while it stays a
-    // dialog between modal showings.
-    bool FDialogKind = false;
-    int FFlagsBeforeDialog = 0;
 };
