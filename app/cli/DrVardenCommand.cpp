@@ -22,14 +22,18 @@
 #include "Diagnostics.h"
 #include "DrVardenOptions.h"
 #include "ProgramExport.h"
+#include "ProgramFile.h"
 #include "ProgramPlay.h"
 #include "Programs.h"
 #include "Progress.h"
 #include "ToneGen.h"
 
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #ifndef DRVARDEN_VERSION
 #define DRVARDEN_VERSION "unknown"
@@ -45,11 +49,54 @@ constexpr int NoSound = 1;
 using ToneGenCli::Fail;
 using ToneGenCli::Quoted;
 
-const TProgram& ProgramNamed(const std::string& Name) {
-    const TProgram* Program = FindProgram(Name);
-    if (Program == nullptr)
-        Fail("unknown program " + Quoted(Name) + " (basic or bx)");
-    return *Program;
+// A program as the command line names it: one of the two fixed programs by
+// its name, which stay theirs, or a program file of one's own.
+struct TNamedProgram {
+    const TProgram* Fixed = nullptr;
+    TFileProgram File;
+    std::string FileName;
+};
+
+bool EndsWith(const std::string& S, std::string_view End) {
+    if (S.size() < End.size())
+        return false;
+    for (std::size_t I = 0; I < End.size(); ++I)
+        if (std::tolower(static_cast<unsigned char>(S[S.size() - End.size() + I])) != End[I])
+            return false;
+    return true;
+}
+
+bool NamesAFile(const std::string& Name) {
+    if (Name.find('/') != std::string::npos || EndsWith(Name, ".txt") || EndsWith(Name, ".prog"))
+        return true;
+#ifdef _WIN32
+    if (Name.find('\\') != std::string::npos)
+        return true;
+#endif
+    std::error_code Error;
+    return std::filesystem::exists(std::filesystem::path(std::u8string(
+                                       reinterpret_cast<const char8_t*>(Name.data()), Name.size())),
+                                   Error);
+}
+
+TNamedProgram ProgramNamed(const std::string& Name) {
+    TNamedProgram Program;
+    if ((Program.Fixed = FindProgram(Name)) != nullptr)
+        return Program;
+    if (!NamesAFile(Name))
+        Fail("unknown program " + Quoted(Name) + " (basic, bx or a program file)");
+    Program.File = ReadProgramFile(Name);
+    Program.FileName = Name;
+    return Program;
+}
+
+ExactTone::TWaveform FileWaveform(const TRequest& Request, const TFileProgram& Program) {
+    if (Request.HasStepMs)
+        Fail("--step-ms is for basic and bx: a program file gives each step's length");
+    if (!Request.HasWaveform)
+        return Program.Waveform;
+    return Request.Waveform == DDFS::wfSine ? ExactTone::TWaveform::Sine
+                                            : ExactTone::TWaveform::Square;
 }
 
 // The operands a command takes after its word, and how the usage names them.
@@ -67,48 +114,93 @@ std::string Real(long double Value) {
     return Text;
 }
 
+// What the program sounds as the request asks: the fixed programs at the
+// chosen waveform and step length, a program file at its own lengths.
+std::unique_ptr<TProgramSignal> SignalOf(const TNamedProgram& Program, const TRequest& Request) {
+    if (Program.Fixed == nullptr)
+        return std::make_unique<TFileProgramSignal>(Program.File,
+                                                    FileWaveform(Request, Program.File));
+    return std::make_unique<TFixedProgramSignal>(Program.Fixed->Steps, Request.Waveform,
+                                                 std::uint64_t{Request.StepMs} * ProgramRate / 1000,
+                                                 Request.StepMs);
+}
+
+// A length as a program file gives it: M:SS or H:MM:SS, with the
+// milliseconds when there are any ("1:30.25").
+std::string Length(std::uint64_t Ms) {
+    std::string Text = Clock(Ms);
+    if (Ms % 1000 != 0)
+        Text += DecimalText(Ms % 1000).substr(1);
+    return Text;
+}
+
+void ListFixed(const TProgram& Program) {
+    std::printf("%s: %s, %zu steps, %s\n", Program.Name, Program.Title, Program.Steps.size(),
+                Clock(std::uint64_t{StepInterval} * Program.Steps.size()).c_str());
+    std::printf("  step  shown     set (Hz)   sounds at (Hz)  length\n");
+    std::size_t K = 0;
+    for (const TProgramStep& Step : Program.Steps) {
+        char Heard[48];
+        std::snprintf(Heard, sizeof Heard, "%.6Lf", DDFS::SoundingFrequency(Step.Frequency));
+        std::printf("  %4zu  %-8s  %-9s  %-14s  %s\n", ++K, (std::string(Step.Text) + "HZ").c_str(),
+                    Real(Step.Frequency).c_str(), Heard, Clock(StepInterval).c_str());
+    }
+}
+
+// A program file's steps sound at the frequencies written: one column.
+void ListFile(const TNamedProgram& Program) {
+    const TFileProgram& File = Program.File;
+    std::printf("%s (%s): %s, %zu step%s, %s\n", File.Name.c_str(), Program.FileName.c_str(),
+                File.Waveform == ExactTone::TWaveform::Sine ? "sine" : "square", File.Steps.size(),
+                File.Steps.size() == 1 ? "" : "s", Length(File.Ms()).c_str());
+    std::printf("  step  frequency (Hz)         length\n");
+    std::size_t K = 0;
+    for (const TFileStep& Step : File.Steps) {
+        std::string Hz = DecimalText(Step.Segment.FromMilliHz);
+        if (Step.IsSweep())
+            Hz += " .. " + DecimalText(Step.Segment.ToMilliHz);
+        std::printf("  %4zu  %-21s  %s\n", ++K, Hz.c_str(), Length(Step.Ms).c_str());
+    }
+}
+
 int List(const TRequest& Request) {
-    ExpectOperands(Request, 0, "nothing");
+    if (Request.Operands.size() > 2)
+        Fail("list: unexpected " + Quoted(Request.Operands[2]) + " after PROGRAM");
     if (Request.HasWaveform || Request.HasStepMs)
         Fail("list takes no options");
+    if (Request.Operands.size() == 2) {
+        const TNamedProgram Program = ProgramNamed(Request.Operands[1]);
+        if (Program.Fixed != nullptr)
+            ListFixed(*Program.Fixed);
+        else
+            ListFile(Program);
+        return 0;
+    }
     bool First = true;
     for (const TProgram& Program : Programs()) {
         if (!First)
             std::printf("\n");
         First = false;
-        std::printf("%s: %s, %zu steps, %s\n", Program.Name, Program.Title, Program.Steps.size(),
-                    Clock(std::uint64_t{StepInterval} * Program.Steps.size()).c_str());
-        std::printf("  step  shown     set (Hz)   sounds at (Hz)  length\n");
-        std::size_t K = 0;
-        for (const TProgramStep& Step : Program.Steps) {
-            char Heard[48];
-            std::snprintf(Heard, sizeof Heard, "%.6Lf", DDFS::SoundingFrequency(Step.Frequency));
-            std::printf("  %4zu  %-8s  %-9s  %-14s  %s\n", ++K,
-                        (std::string(Step.Text) + "HZ").c_str(), Real(Step.Frequency).c_str(),
-                        Heard, Clock(StepInterval).c_str());
-        }
+        ListFixed(Program);
     }
     return 0;
 }
 
 int Export(const TRequest& Request) {
     ExpectOperands(Request, 2, "PROGRAM and FILE");
-    const TProgram& Program = ProgramNamed(Request.Operands[1]);
+    const TNamedProgram Program = ProgramNamed(Request.Operands[1]);
     const std::string& FileName = Request.Operands[2];
     const auto Format = FormatOfFileName(FileName);
     if (!Format)
         Fail("cannot write " + Quoted(FileName) + ": the name ends in neither .wav nor .flac");
-    TExportRequest Export{.Steps = Program.Steps,
-                          .Waveform = Request.Waveform,
-                          .FramesPerStep = std::uint64_t{Request.StepMs} * ProgramRate / 1000,
-                          .Format = *Format};
+    const std::unique_ptr<TProgramSignal> Signal = SignalOf(Program, Request);
     TStatusLine Line;
     TExportProgress Progress;
     if (Line.OnTerminal())
         Progress = [&Line](std::uint64_t Done, std::uint64_t Total) {
             Line.Show("drvarden: " + ProgressBar(Done, Total));
         };
-    const std::string Error = ExportProgram(FileName, Export, Progress);
+    const std::string Error = ExportSignal(FileName, *Signal, *Format, Progress);
     Line.Finish();
     if (!Error.empty())
         Fail("cannot write " + Quoted(FileName) + ": " + Error);
@@ -117,7 +209,8 @@ int Export(const TRequest& Request) {
 
 int Play(const TRequest& Request, TDeviceVolumeSwitch SwitchDeviceVolume) {
     ExpectOperands(Request, 1, "PROGRAM");
-    const TProgram& Program = ProgramNamed(Request.Operands[1]);
+    const TNamedProgram Program = ProgramNamed(Request.Operands[1]);
+    const std::unique_ptr<TProgramSignal> Signal = SignalOf(Program, Request);
     if (SwitchDeviceVolume != nullptr)
         SwitchDeviceVolume(true);
     // Before the component and the sound output, so that their threads
@@ -127,7 +220,7 @@ int Play(const TRequest& Request, TDeviceVolumeSwitch SwitchDeviceVolume) {
     {
         // Full volume while it exists; the saved volume back when it goes.
         TToneGen Volume(nullptr);
-        Result = PlayProgram({&Program, Request.Waveform, Request.StepMs}, Interruption);
+        Result = PlaySignal(*Signal, Interruption);
     }
     if (!Result.Failure.empty()) {
         std::fprintf(stderr, "drvarden: %s\n", Result.Failure.c_str());
@@ -170,6 +263,10 @@ int RunDrVarden(int argc, char** argv, TDeviceVolumeSwitch SwitchDeviceVolume) {
         return DrVarden::Run(argc, argv, SwitchDeviceVolume);
     } catch (const ToneGenCli::TBadInput& Bad) {
         std::fprintf(stderr, "drvarden: %s\n", Bad.Message.c_str());
+        return DrVarden::BadInput;
+    } catch (const TProgramFileError& Bad) {
+        // FILE:LINE: as compilers write it, for editors to go to.
+        std::fprintf(stderr, "%s\n", Bad.what());
         return DrVarden::BadInput;
     }
 }

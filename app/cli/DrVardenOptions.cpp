@@ -51,11 +51,12 @@ struct TOptionSpec {
 
 // In the order of the usage text.
 const TOptionSpec Options[] = {
-    {"--waveform", nullptr, "NAME", "square or sine (default square)", SetWaveform},
+    {"--waveform", nullptr, "NAME", "square or sine (default square, or a program\nfile's own)",
+     SetWaveform},
     {"--step-ms", nullptr, "MS",
-     "the length of each step in milliseconds, 1 to 180000\n"
-     "(default 180000, three minutes); shorter steps are for\n"
-     "trying the sound out",
+     "the length of each step of basic or bx in milliseconds,\n"
+     "1 to 180000 (default 180000, three minutes); shorter\n"
+     "steps are for trying the sound out",
      SetStepMs},
     {"--help", "-h", nullptr, "show this help and exit", SetHelp},
     {"--version", nullptr, nullptr, "show the version and exit", SetVersion},
@@ -68,7 +69,7 @@ const TOptionSpec* Find(std::string_view Name) {
     return nullptr;
 }
 
-const char* const UsageHead = R"(Usage: drvarden list
+const char* const UsageHead = R"(Usage: drvarden list [PROGRAM]
   or:  drvarden export PROGRAM [OPTION]... FILE
   or:  drvarden play PROGRAM [OPTION]...
 List, export or play the two frequency programs of DrVardenFree: basic
@@ -76,13 +77,18 @@ List, export or play the two frequency programs of DrVardenFree: basic
 for three minutes, the square or sine wave of the oscillator bank at the
 step's frequency, and the next step goes on from the phase it left.
 
+PROGRAM may also be a program file of one's own: an argument that is not
+basic or bx and names an existing file, has a '/' in it or ends in .txt or
+.prog. Its steps sound at exactly the frequencies it gives, and may be
+sweeps; see PROGRAM FILES below.
+
 Commands:
-  list                 show each program's steps: the frequency the window
+  list [PROGRAM]       show each program's steps: the frequency the window
                        shows, the frequency set, the frequency that sounds
                        (the oscillators advance by whole entries of a
                        44099-entry table, so f Hz sounds at
                        round(f) x 44100 / 44099 Hz), the step's length and
-                       the program's
+                       the program's; only PROGRAM's when given
   export PROGRAM FILE  write the whole program from its start, 16-bit stereo
                        at 44100 Hz, as the sound card receives it: a WAV
                        file when FILE ends in .wav, FLAC when it ends in
@@ -99,10 +105,34 @@ While play sounds, the output device is at full volume; its volume is put
 back when the command ends, also on Ctrl+C, SIGTERM or SIGHUP, which stop
 the sound at once.
 
+Program files:
+  A program file is UTF-8 text, for example:
+
+    # a comment, also after a step
+    name: Esti program
+    waveform: sine              # square or sine; square when not given
+    727.5 Hz 3:00               # a step: the frequency, then its length
+    880 Hz 90s
+    20 Hz .. 30 Hz 5:00         # a sweep from 20 to 30 Hz over 5 minutes
+
+  A step is a frequency followed by Hz, 0.01 to 20000 Hz with at most three
+  decimals, then its length: M:SS, H:MM:SS or seconds followed by s, with at
+  most three decimals, 1 ms to 24 hours. A sweep gives two frequencies with
+  .. between them; its frequency moves linearly from the first to the
+  second over the step. A program has 1 to 1000 steps, each at most one
+  name and waveform line; without a name it is named after its file.
+  --waveform, when given, overrides the file's waveform; --step-ms is for
+  basic and bx only. The sound is 16-bit stereo at 44100 Hz, the right
+  channel half a period ahead of the left, at the levels of the fixed
+  programs; the phase runs on from step to step without a jump. A line that
+  cannot be used is reported as FILE:LINE: what is wrong, and nothing is
+  played or written.
+
 Exit status: 0 when done; 1 when no sound output could be opened or
 started; 2 for bad input (an unknown command, program or waveform, a value
-that is not a number, a file that cannot be written); 128 plus the signal's
-number when a signal stopped play.
+that is not a number, a program file that cannot be read or used, a file
+that cannot be written); 128 plus the signal's number when a signal stopped
+play.
 )";
 
 // An option and its value stand two blanks in; its help starts in this

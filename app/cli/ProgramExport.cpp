@@ -1,8 +1,5 @@
 #include "ProgramExport.h"
 
-#include "DDFS.h"
-#include "FixedWaveform.h"
-#include "RenderStream.h"
 #include "ReplacingFile.h"
 
 #include <algorithm>
@@ -23,20 +20,6 @@ constexpr std::uint32_t ChunkFrames = 1u << 18;
 
 // The canonical header of a 16-bit PCM WAV file, which libsndfile writes.
 constexpr std::uint64_t WavHeaderSize = 44;
-
-// WaveformSource for the time of an export.
-class TWaveformScope {
-public:
-    explicit TWaveformScope(TWaveformSource* Source) : FSaved(WaveformSource) {
-        WaveformSource = Source;
-    }
-    ~TWaveformScope() { WaveformSource = FSaved; }
-    TWaveformScope(const TWaveformScope&) = delete;
-    TWaveformScope& operator=(const TWaveformScope&) = delete;
-
-private:
-    TWaveformSource* FSaved;
-};
 
 using Files::BaseOf;
 
@@ -194,16 +177,23 @@ std::optional<TFileFormat> FormatOfFileName(const std::string& FileName) {
 
 std::string ExportProgram(const std::string& FileName, const TExportRequest& Request,
                           const TExportProgress& Progress) {
-    const std::uint64_t Total = Request.FramesPerStep * Request.Steps.size();
+    TFixedProgramSignal Signal(Request.Steps, Request.Waveform, Request.FramesPerStep,
+                               Request.FramesPerStep * 1000 / ProgramRate);
+    return ExportSignal(FileName, Signal, Request.Format, Progress);
+}
+
+std::string ExportSignal(const std::string& FileName, TProgramSignal& Signal, TFileFormat Format,
+                         const TExportProgress& Progress) {
+    const std::uint64_t Total = Signal.TotalFrames();
     // A WAV file counts its bytes in 32 bits.
-    if (Request.Format == TFileFormat::Wav && WavHeaderSize - 8 + Total * 4 > 0xFFFFFFFFull)
+    if (Format == TFileFormat::Wav && WavHeaderSize - 8 + Total * 4 > 0xFFFFFFFFull)
         return "too long for a WAV file";
 
     Files::TReplacingFile File;
     if (std::string Error = File.Open(FileName); !Error.empty())
         return Error;
 
-    if (Request.Format == TFileFormat::Wav) {
+    if (Format == TFileFormat::Wav) {
         // The whole file's room at once: a disk without it fails here,
         // before the rendering.
         if (std::string Error = File.Reserve(WavHeaderSize + 4 * Total); !Error.empty())
@@ -213,22 +203,18 @@ std::string ExportProgram(const std::string& FileName, const TExportRequest& Req
     SF_INFO Info{};
     Info.samplerate = static_cast<int>(ProgramRate);
     Info.channels = 2;
-    Info.format =
-        (Request.Format == TFileFormat::Wav ? SF_FORMAT_WAV : SF_FORMAT_FLAC) | SF_FORMAT_PCM_16;
+    Info.format = (Format == TFileFormat::Wav ? SF_FORMAT_WAV : SF_FORMAT_FLAC) | SF_FORMAT_PCM_16;
     TSoundFileIo Io{File, {}};
     SF_VIRTUAL_IO Calls{IoLength, IoSeek, IoRead, IoWrite, IoTell};
     SNDFILE* Sound = sf_open_virtual(&Calls, SFM_WRITE, &Info, &Io);
     if (Sound == nullptr)
         return SoundFileError(nullptr, Io);
-    if (Request.Format == TFileFormat::Flac) {
+    if (Format == TFileFormat::Flac) {
         // Level 5 of 0 to 8, the flac command's own default.
         double Level = 5.0 / 8.0;
         sf_command(Sound, SFC_SET_COMPRESSION_LEVEL, &Level, sizeof Level);
     }
 
-    TFixedWaveform Source(Request.Waveform);
-    TWaveformScope Scope(&Source);
-    DDFS::Initialise();
     std::vector<std::int16_t> Buffers[2];
     for (auto& Buffer : Buffers)
         Buffer.resize(2 * std::size_t{ChunkFrames});
@@ -237,14 +223,13 @@ std::string ExportProgram(const std::string& FileName, const TExportRequest& Req
     {
         TChunkWriter Writer(Sound, Io);
         int Next = 0;
-        for (const TProgramStep& Step : Request.Steps) {
+        for (std::size_t K = 0; K < Signal.StepCount() && Writer.Ok(); ++K) {
             // No stream exists: the renderer's values are the export's.
-            CurrentFrequency = Step.Frequency;
-            OutputGain = 1.0L;
-            for (std::uint64_t Left = Request.FramesPerStep; Left > 0 && Writer.Ok();) {
+            Signal.BeginStep(K);
+            for (std::uint64_t Left = Signal.StepFrames(K); Left > 0 && Writer.Ok();) {
                 const auto Frames =
                     static_cast<std::uint32_t>(std::min<std::uint64_t>(Left, ChunkFrames));
-                RenderStream(0, Buffers[Next].data(), Frames * 4, nullptr);
+                Signal.Render(Buffers[Next].data(), Frames);
                 Writer.Write(Buffers[Next].data(), Frames);
                 Next = 1 - Next;
                 Left -= Frames;
@@ -254,6 +239,7 @@ std::string ExportProgram(const std::string& FileName, const TExportRequest& Req
             }
         }
         Error = Writer.Finish();
+        Signal.End();
     }
     const int Closed = sf_close(Sound);
     if (Error.empty() && Closed != 0)

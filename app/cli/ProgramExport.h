@@ -8,7 +8,9 @@
 // frequency and OutputGain 1, and the next step goes on from the phase the
 // step left. The export uses the renderer's globals (CurrentFrequency,
 // OutputGain, WaveformSource and the oscillator bank) and must not run while
-// a stream plays; WaveformSource is put back when it returns.
+// a stream plays; WaveformSource is put back when it returns. A program of
+// one's own (ProgramFile.h) is rendered by its exact oscillator instead,
+// from phase 0 (ProgramSignal.h).
 //
 // The file is written beside its target under a hidden temporary name,
 // flushed to disk and renamed over the target only when it is complete: a
@@ -19,6 +21,7 @@
 // or a pipe is refused: the file needs a header written last, in place.
 #pragma once
 
+#include "ProgramSignal.h"
 #include "Programs.h"
 
 #include <cstdint>
@@ -50,5 +53,10 @@ using TExportProgress = std::function<void(std::uint64_t Done, std::uint64_t Tot
 // why the file could not be written ("No such file or directory").
 std::string ExportProgram(const std::string& FileName, const TExportRequest& Request,
                           const TExportProgress& Progress = {});
+
+// Writes every step of Signal, from program start, to FileName in Format, as
+// ExportProgram does.
+std::string ExportSignal(const std::string& FileName, TProgramSignal& Signal, TFileFormat Format,
+                         const TExportProgress& Progress = {});
 
 } // namespace DrVarden

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "Interruption.h"
+#include "ProgramSignal.h"
 #include "Programs.h"
 
 #include <cstdint>
@@ -41,5 +42,9 @@ struct TPlayResult {
 // stops the sound within a few milliseconds and ends the play. The caller
 // holds the device volume at full for the time of the call.
 TPlayResult PlayProgram(const TPlayRequest& Request, const ToneGenCli::TInterruption& Interruption);
+
+// Plays every step of Signal from program start in the same way: each step
+// sounds its own frames and lasts its length in milliseconds.
+TPlayResult PlaySignal(TProgramSignal& Signal, const ToneGenCli::TInterruption& Interruption);
 
 } // namespace DrVarden

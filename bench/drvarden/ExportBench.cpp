@@ -1,6 +1,7 @@
 // How long drvarden export takes for the basic program (ten steps of three
-// minutes, 30 minutes of 16-bit stereo at 44100 Hz), beside what the system's
-// own tools take for the same bytes:
+// minutes, 30 minutes of 16-bit stereo at 44100 Hz) and for a program of
+// one's own of an hour (twelve steps of five minutes, every other one a
+// sweep), beside what the system's own tools take for the same bytes:
 //
 //   WAV   the export (render, write, fsync, rename) against copying the
 //         exported file with cp and syncing the copy (sync FILE);
@@ -51,9 +52,43 @@ bool Shell(const std::string& Command) {
     return std::system(Command.c_str()) == 0;
 }
 
-bool Export(const fs::path& File, std::uint8_t Waveform, DrVarden::TFileFormat Format) {
-    const std::string Error =
-        DrVarden::ExportProgram(File.string(), {BasicProgram, Waveform, StepFrames, Format});
+// An hour of one's own: steps at frequencies with decimals, and sweeps up
+// and down between them.
+const TFileProgram& OwnProgram() {
+    static const TFileProgram Program = ParseProgram("name: Egy óra\n"
+                                                     "727.5 Hz 5:00\n"
+                                                     "20 Hz .. 30 Hz 5:00\n"
+                                                     "2128.125 Hz 5:00\n"
+                                                     "10000 Hz .. 465 Hz 5:00\n"
+                                                     "2.008 Hz 5:00\n"
+                                                     "0.5 Hz .. 20000 Hz 5:00\n"
+                                                     "880 Hz 5:00\n"
+                                                     "3713 Hz .. 3713.5 Hz 5:00\n"
+                                                     "1500.001 Hz 5:00\n"
+                                                     "650 Hz .. 600 Hz 5:00\n"
+                                                     "5000 Hz 5:00\n"
+                                                     "40 Hz .. 4000 Hz 5:00\n",
+                                                     "bench");
+    return Program;
+}
+
+struct TBenchProgram {
+    const char* Name;
+    bool Own;
+};
+
+bool Export(const fs::path& File, const TBenchProgram& Program, std::uint8_t Waveform,
+            DrVarden::TFileFormat Format) {
+    std::string Error;
+    if (Program.Own) {
+        DrVarden::TFileProgramSignal Signal(OwnProgram(), Waveform == DDFS::wfSine
+                                                              ? ExactTone::TWaveform::Sine
+                                                              : ExactTone::TWaveform::Square);
+        Error = DrVarden::ExportSignal(File.string(), Signal, Format);
+    } else {
+        Error =
+            DrVarden::ExportProgram(File.string(), {BasicProgram, Waveform, StepFrames, Format});
+    }
     if (!Error.empty())
         std::fprintf(stderr, "export: %s\n", Error.c_str());
     return Error.empty();
@@ -61,7 +96,7 @@ bool Export(const fs::path& File, std::uint8_t Waveform, DrVarden::TFileFormat F
 
 void Report(const char* What, double Ours, double Theirs, const char* TheirName, double Target) {
     const double Ratio = Ours / Theirs;
-    std::printf("%-22s %8.2f s   %-16s %8.2f s   ratio %5.2f  (target <= %.2f: %s)\n", What, Ours,
+    std::printf("%-24s %8.2f s   %-16s %8.2f s   ratio %5.2f  (target <= %.2f: %s)\n", What, Ours,
                 TheirName, Theirs, Ratio, Target, Ratio <= Target ? "met" : "NOT met");
 }
 
@@ -91,47 +126,54 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_drvarden_export: no folder made under %s\n", Base.c_str());
         return 1;
     }
-    const fs::path Wav = Folder / "basic.wav";
+    const fs::path Wav = Folder / "program.wav";
     const fs::path Copy = Folder / "copy.wav";
-    const fs::path Flac = Folder / "basic.flac";
+    const fs::path Flac = Folder / "program.flac";
     const fs::path ByFlac = Folder / "byflac.flac";
 
-    std::printf("basic program, %zu steps of %llu frames: %.0f MB as WAV; %d rounds, medians\n",
+    std::printf("basic program, %zu steps of %llu frames: %.0f MB as WAV; own program, %zu "
+                "steps: %.0f MB as WAV; %d rounds, medians\n",
                 std::size(BasicProgram), static_cast<unsigned long long>(StepFrames),
-                (44.0 + 4.0 * StepFrames * std::size(BasicProgram)) / 1e6, Rounds);
-    for (const auto& [Name, Waveform] :
-         {std::pair{"square", DDFS::wfSquare}, std::pair{"sine", DDFS::wfSine}}) {
-        std::vector<double> WavExport, CopySync, FlacExport, FlacCommand;
-        for (int R = 0; R < Rounds; ++R) {
-            WavExport.push_back(
-                Seconds([&] { return Export(Wav, Waveform, DrVarden::TFileFormat::Wav); }));
-            if (!ExportOnly) {
-                CopySync.push_back(Seconds([&] {
-                    return Shell("cp '" + Wav.string() + "' '" + Copy.string() + "' && sync '" +
-                                 Copy.string() + "'");
-                }));
-                fs::remove(Copy);
+                (44.0 + 4.0 * StepFrames * std::size(BasicProgram)) / 1e6,
+                OwnProgram().Steps.size(), (44.0 + 4.0 * FramesOfMs(OwnProgram().Ms())) / 1e6,
+                Rounds);
+    for (const TBenchProgram& Program : {TBenchProgram{"basic", false}, TBenchProgram{"own", true}})
+        for (const auto& [Wave, Waveform] :
+             {std::pair{"square", DDFS::wfSquare}, std::pair{"sine", DDFS::wfSine}}) {
+            const std::string Name = std::string(Program.Name) + " " + Wave;
+            std::vector<double> WavExport, CopySync, FlacExport, FlacCommand;
+            for (int R = 0; R < Rounds; ++R) {
+                WavExport.push_back(Seconds(
+                    [&] { return Export(Wav, Program, Waveform, DrVarden::TFileFormat::Wav); }));
+                if (!ExportOnly) {
+                    CopySync.push_back(Seconds([&] {
+                        return Shell("cp '" + Wav.string() + "' '" + Copy.string() + "' && sync '" +
+                                     Copy.string() + "'");
+                    }));
+                    fs::remove(Copy);
+                }
+                FlacExport.push_back(Seconds(
+                    [&] { return Export(Flac, Program, Waveform, DrVarden::TFileFormat::Flac); }));
+                if (!ExportOnly)
+                    FlacCommand.push_back(Seconds([&] {
+                        return Shell("flac -s -f -o '" + ByFlac.string() + "' '" + Wav.string() +
+                                     "'");
+                    }));
             }
-            FlacExport.push_back(
-                Seconds([&] { return Export(Flac, Waveform, DrVarden::TFileFormat::Flac); }));
-            if (!ExportOnly)
-                FlacCommand.push_back(Seconds([&] {
-                    return Shell("flac -s -f -o '" + ByFlac.string() + "' '" + Wav.string() + "'");
-                }));
+            const std::string WavWhat = Name + " WAV export";
+            const std::string FlacWhat = Name + " FLAC export";
+            if (ExportOnly) {
+                std::printf("%-24s %8.2f s\n%-24s %8.2f s\n", WavWhat.c_str(), Median(WavExport),
+                            FlacWhat.c_str(), Median(FlacExport));
+                continue;
+            }
+            std::printf("%s: FLAC %.1f MB by the export, %.1f MB by flac\n", Name.c_str(),
+                        static_cast<double>(fs::file_size(Flac)) / 1e6,
+                        static_cast<double>(fs::file_size(ByFlac)) / 1e6);
+            Report(WavWhat.c_str(), Median(WavExport), Median(CopySync), "cp + sync", 1.5);
+            Report(FlacWhat.c_str(), Median(FlacExport), Median(FlacCommand), "flac (level 5)",
+                   1.0);
         }
-        const std::string WavWhat = std::string(Name) + " WAV export";
-        const std::string FlacWhat = std::string(Name) + " FLAC export";
-        if (ExportOnly) {
-            std::printf("%-22s %8.2f s\n%-22s %8.2f s\n", WavWhat.c_str(), Median(WavExport),
-                        FlacWhat.c_str(), Median(FlacExport));
-            continue;
-        }
-        std::printf("%s: FLAC %.1f MB by the export, %.1f MB by flac\n", Name,
-                    static_cast<double>(fs::file_size(Flac)) / 1e6,
-                    static_cast<double>(fs::file_size(ByFlac)) / 1e6);
-        Report(WavWhat.c_str(), Median(WavExport), Median(CopySync), "cp + sync", 1.5);
-        Report(FlacWhat.c_str(), Median(FlacExport), Median(FlacCommand), "flac (level 5)", 1.0);
-    }
     fs::remove_all(Folder);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sstream>
@@ -92,14 +93,15 @@ std::size_t Matching(const TFrames& Got, std::size_t At, const TFrames& Want, st
 // as it wakes), and runs on unchanged until the step's sound ends, never
 // beyond the step. A step must be heard for at least a third of its length.
 // Empty when it does; otherwise what went wrong.
-std::string CompareSteps(const TFrames& Got, const TFrames& Want, std::size_t Steps,
-                         std::size_t FramesPerStep) {
-    std::size_t At = 0;
+std::string CompareSteps(const TFrames& Got, const TFrames& Want,
+                         const std::vector<std::size_t>& StepFrames) {
+    std::size_t At = 0, First = 0;
     std::ostringstream Report;
-    for (std::size_t Step = 0; Step < Steps; ++Step) {
+    for (std::size_t Step = 0; Step < StepFrames.size(); ++Step) {
         while (2 * At + 1 < Got.size() && Got[2 * At] == 0 && Got[2 * At + 1] == 0)
             ++At;
-        const std::size_t First = Step * FramesPerStep, End = First + FramesPerStep;
+        const std::size_t FramesPerStep = StepFrames[Step];
+        const std::size_t End = First + FramesPerStep;
         std::size_t Best = 0, BestOffset = 0;
         for (std::size_t Offset = 0; Offset < 4096; ++Offset)
             if (const std::size_t M = Matching(Got, At, Want, First + Offset, End); M > Best)
@@ -116,6 +118,7 @@ std::string CompareSteps(const TFrames& Got, const TFrames& Want, std::size_t St
         if (Best < FramesPerStep / 3)
             return Report.str() + "(a step must be heard for a third of its length)";
         At += Best;
+        First = End;
     }
     if (!Silent(Got, 2 * At))
         return Report.str() + "sound after the last step";
@@ -123,9 +126,12 @@ std::string CompareSteps(const TFrames& Got, const TFrames& Want, std::size_t St
 }
 
 struct TPlayRow {
-    const char* Program;
+    const char* Program; // basic, bx, or a program file's name
     const char* Waveform;
     unsigned StepMs;
+    // A program file's text, and its steps' lengths in milliseconds.
+    const char* FileText = nullptr;
+    std::vector<unsigned> FileStepMs = {};
 };
 
 void PrintTo(const TPlayRow& Row, std::ostream* Out) {
@@ -136,9 +142,23 @@ class PlayTest : public testing::TestWithParam<TPlayRow> {};
 
 TEST_P(PlayTest, PlaysEachStepAsTheExportAtFullVolumeAndPutsTheVolumeBack) {
     const TPlayRow& R = GetParam();
-    const TProgram* Program = FindProgram(R.Program);
-    ASSERT_NE(Program, nullptr);
     TScratch Scratch;
+    // The program's steps: their count and frames, and the options that set
+    // its waveform and lengths.
+    std::string Program = R.Program;
+    std::vector<std::size_t> StepFrames;
+    std::vector<std::string> Options = {"--waveform", R.Waveform};
+    if (R.FileText != nullptr) {
+        Program = (Scratch / R.Program).string();
+        std::ofstream(Program) << R.FileText;
+        for (const unsigned Ms : R.FileStepMs)
+            StepFrames.push_back((std::size_t{Ms} * 44100 + 500) / 1000);
+    } else {
+        const TProgram* Fixed = FindProgram(R.Program);
+        ASSERT_NE(Fixed, nullptr);
+        StepFrames.assign(Fixed->Steps.size(), std::size_t{R.StepMs} * 44100 / 1000);
+        Options.insert(Options.end(), {"--step-ms", std::to_string(R.StepMs)});
+    }
     TPulseServer Server("drvarden_play");
     START_PULSE_SERVER(Server);
     const TVolumes Before = {30000, 50000};
@@ -147,9 +167,7 @@ TEST_P(PlayTest, PlaysEachStepAsTheExportAtFullVolumeAndPutsTheVolumeBack) {
     std::string Error;
     ASSERT_TRUE(Capture.Start(&Error, 60)) << Error;
 
-    const std::vector<std::string> Options = {"--waveform", R.Waveform, "--step-ms",
-                                              std::to_string(R.StepMs)};
-    std::vector<std::string> Args = {"play", R.Program};
+    std::vector<std::string> Args = {"play", Program};
     Args.insert(Args.end(), Options.begin(), Options.end());
     TRunning Play(Args, Scratch / "play.err");
     ASSERT_TRUE(Play.Started());
@@ -168,24 +186,25 @@ TEST_P(PlayTest, PlaysEachStepAsTheExportAtFullVolumeAndPutsTheVolumeBack) {
 
     // Not a terminal: one line a step.
     const std::string Err = TestSupport::WithoutKeepAwakeNote(ReadText(Scratch / "play.err"));
-    EXPECT_EQ(static_cast<std::size_t>(std::count(Err.begin(), Err.end(), '\n')),
-              Program->Steps.size())
-        << Err;
-    for (std::size_t K = 0; K < Program->Steps.size(); ++K)
-        EXPECT_NE(Err.find("step " + std::to_string(K + 1) + " of " +
-                           std::to_string(Program->Steps.size()) + ": " + Program->Steps[K].Text +
-                           "HZ"),
-                  std::string::npos)
-            << Err;
+    const std::size_t Steps = StepFrames.size();
+    EXPECT_EQ(static_cast<std::size_t>(std::count(Err.begin(), Err.end(), '\n')), Steps) << Err;
+    for (std::size_t K = 0; K < Steps; ++K) {
+        std::string Head = "step " + std::to_string(K + 1) + " of " + std::to_string(Steps) + ": ";
+        if (R.FileText == nullptr)
+            Head += std::string(FindProgram(R.Program)->Steps[K].Text) + "HZ";
+        EXPECT_NE(Err.find(Head), std::string::npos) << Err;
+    }
 
     const fs::path File = Scratch / "program.wav";
-    Args = {"export", R.Program, File.string()};
+    Args = {"export", Program, File.string()};
     Args.insert(Args.end(), Options.begin(), Options.end());
     ASSERT_EQ(RunCommand(Scratch, Args).Status, 0);
     const TFrames Want = DecodedBySox(File, Scratch / "program.raw");
-    const std::size_t Frames = std::size_t{R.StepMs} * 44100 / 1000;
-    ASSERT_EQ(Want.size(), 2 * Frames * Program->Steps.size());
-    EXPECT_EQ(CompareSteps(Got, Want, Program->Steps.size(), Frames), "");
+    std::size_t Frames = 0;
+    for (const std::size_t F : StepFrames)
+        Frames += F;
+    ASSERT_EQ(Want.size(), 2 * Frames);
+    EXPECT_EQ(CompareSteps(Got, Want, StepFrames), "");
 }
 
 // The bx program in both waveforms; the basic program's ten steps, down to
@@ -194,10 +213,18 @@ const TPlayRow PlayRows[] = {
     {"bx", "square", 1500},
     {"bx", "sine", 1500},
     {"basic", "sine", 1200},
+    // A program of one's own: steps of other lengths, exact frequencies and
+    // sweeps up and down.
+    {"own.txt",
+     "sine",
+     0,
+     "727.5 Hz 1.5s\n200 Hz .. 2000 Hz 2s\n3713.25 Hz .. 80 Hz 0:01.5\n",
+     {1500, 2000, 1500}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, PlayTest, testing::ValuesIn(PlayRows), [](const auto& Info) {
-    return std::string(Info.param.Program) + "_" + Info.param.Waveform;
+    const std::string Name = Info.param.FileText != nullptr ? "file" : Info.param.Program;
+    return Name + "_" + Info.param.Waveform;
 });
 
 // A signal in the middle of a step stops the sound and ends the command

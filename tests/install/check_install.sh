@@ -134,8 +134,21 @@ for command in tonegen drvarden; do
             fail "$command(1) does not name $option of $command --help"
     done
 done
-# The installed drvarden lists the programs without a sound server.
+# The installed drvarden lists the programs without a sound server, and a
+# program file of one's own with a step and a sweep, which it also exports.
 "$PREFIX/$BINDIR/drvarden" list | grep -q '^bx: ' || fail "drvarden list does not list bx"
+printf 'name: Próba\nwaveform: sine\n727.5 Hz 0.5s\n20 Hz .. 30 Hz 0:01\n' >"$PREFIX/próba.txt"
+listed=$("$PREFIX/$BINDIR/drvarden" list "$PREFIX/próba.txt") ||
+    fail "drvarden list of a program file exited with status $?"
+case $listed in
+"Próba ($PREFIX/próba.txt): sine, 2 steps, 0:01.5"*) ;;
+*) fail "drvarden list of a program file printed: $listed" ;;
+esac
+"$PREFIX/$BINDIR/drvarden" export "$PREFIX/próba.txt" "$PREFIX/próba.wav" ||
+    fail "drvarden export of a program file exited with status $?"
+# 1.5 s at 44100 frames per second, 4 bytes each, after the 44-byte header.
+[ "$(wc -c <"$PREFIX/próba.wav")" -eq $((44 + 66150 * 4)) ] ||
+    fail "the exported program file is not 1.5 s of 16-bit stereo"
 
 # The program on Qt's offscreen platform with no sound server to reach, so
 # that it leaves the user's sound server and volume alone. SIGTERM ends it

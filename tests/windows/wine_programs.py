@@ -209,7 +209,8 @@ def list_programs(work):
     assert out.replace(b"\r\n", b"\n") == linux, (out, linux)
     assert "BX vírus ellen" in out.decode("utf-8")
     status, _, err = wine(DRVARDEN, "play", "alpha")
-    assert status == 2 and err == "drvarden: unknown program 'alpha' (basic or bx)\n", (status, err)
+    assert status == 2 and \
+        err == "drvarden: unknown program 'alpha' (basic, bx or a program file)\n", (status, err)
 
 
 def same_export(mine, linux):
@@ -244,10 +245,27 @@ def export_like_linux(work):
     formats and under a name that is not ASCII."""
     exports_like_linux(work, DRVARDEN, ["bx.wav", "bx.flac", "próba.wav"],
                        ["export", "bx", "--waveform", "sine", "--step-ms", "1500"])
+    # A program file of one's own, under a name that is not ASCII: listed
+    # and exported as the Linux build does.
+    program = os.path.join(work, "saját program.txt")
+    with open(program, "w", encoding="utf-8") as f:
+        f.write("name: Saját\nwaveform: sine\n727.5 Hz 1.5s\n20 Hz .. 3000.25 Hz 0:01\n")
+    status, out, err = wine(DRVARDEN, "list", windows_path(program))
+    assert status == 0 and err == "", (status, err)
+    linux = subprocess.run([HOST_DRVARDEN, "list", program], check=True,
+                           capture_output=True).stdout
+    assert out.replace(b"\r\n", b"\n").replace(windows_path(program).encode(), b"P") == \
+        linux.replace(program.encode(), b"P"), (out, linux)
+    mine, theirs = os.path.join(work, "saját.wav"), os.path.join(work, "linux-saját.wav")
+    status, _, err = wine(DRVARDEN, "export", windows_path(program), windows_path(mine))
+    assert status == 0, err
+    subprocess.run([HOST_DRVARDEN, "export", program, theirs], check=True)
+    assert same_export(mine, theirs), "saját.wav differs from the Linux build's"
     # Nothing else is left behind (the FLAC files' decodings are the test's).
     assert sorted(os.listdir(work)) == sorted(
         ["bx.wav", "bx.flac", "próba.wav", "linux-bx.wav", "linux-bx.flac", "linux-próba.wav",
-         "bx.flac.wav", "linux-bx.flac.wav"])
+         "bx.flac.wav", "linux-bx.flac.wav", "saját program.txt", "saját.wav",
+         "linux-saját.wav"])
 
 
 def export_failures(work):
