@@ -8,8 +8,10 @@ seat, so no window there is ever activated or focused; weston in a window of
 Xvfb has one.
 """
 
-import contextlib
+import os
 import re
+import signal
+import time
 
 from desktop import (DIALOG, MAIN_WINDOW, main, press_stop, qt_at_least, quit_program, require,
                      run_bx)
@@ -78,14 +80,8 @@ def dialog_over_the_main_window(desktop):
             (mx, my, mw, mh), (dx, dy, dw, dh) = frames
             return mx <= dx and my <= dy and dx + dw <= mx + mw and dy + dh <= my + mh
 
-        # Known fault: with Qt 6.8 (Debian 13) on a busy machine the dialog of
-        # a later step comes up now and then at the screen's corner, at
-        # another size, and stays there. Reported as an expected failure
-        # until it is mended; the first step's dialog has never shown it.
-        with desktop.known_fault("a later step's dialog at the screen's corner") if step > 0 \
-                else contextlib.nullcontext():
-            desktop.wait_until(placed, 5, lambda: "the dialog %s over the main window %s" %
-                               (frames[1], frames[0]))
+        desktop.wait_until(placed, 5, lambda: "the dialog %s over the main window %s" %
+                           (frames[1], frames[0]))
         for main_frame, dialog_frame in seen:
             print("main window frame %s, dialog frame %s" % (main_frame, dialog_frame))
         stacking = [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", desktop.run(
@@ -108,6 +104,19 @@ def close_button(desktop, app, dialog):
     # The rightmost button of the title bar (openbox's layout "NLIMC").
     desktop.run("xdotool", "mousemove", str(x + width - 9), str(y + top // 2), "sleep", "0.2",
                 "click", "1")
+
+
+def press_stop_with_the_window_manager_held(desktop, app, dialog):
+    """Leállítás pressed while openbox is stopped for half a second, as a
+    busy machine can hold it: the dialog is hidden and shown again for the
+    next step before openbox has taken the hidden one out of its frame."""
+    window_manager = desktop.process_named("openbox")
+    os.kill(window_manager.pid, signal.SIGSTOP)
+    try:
+        press_stop(desktop, app, dialog)
+        time.sleep(0.5)
+    finally:
+        os.kill(window_manager.pid, signal.SIGCONT)
 
 
 def alt_f4(desktop, app, dialog):
@@ -167,6 +176,9 @@ def wayland_seat(desktop):
 CASES = {
     "x11": run_case(x11, [press_stop, press_stop], focus_comes_to_the_dialog),
     "openbox": run_case(openbox, [press_stop, press_stop], dialog_over_the_main_window),
+    # The window manager slow to let go of the first step's dialog.
+    "openbox_held": run_case(openbox, [press_stop_with_the_window_manager_held, press_stop],
+                             dialog_over_the_main_window),
     # The dialog's close commands end its step as "Leállítás" does.
     "openbox_close": run_case(openbox, [close_button, alt_f4], focus_comes_to_the_dialog),
     "wayland": run_case(wayland, [press_stop, press_stop]),

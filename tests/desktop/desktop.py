@@ -104,6 +104,13 @@ class Desktop:
         self.processes.append((name, process, log))
         return process
 
+    def process_named(self, name):
+        """The process started here under name."""
+        for entry, process, _ in self.processes:
+            if entry == name:
+                return process
+        raise AssertionError("no process %r started" % name)
+
     def log_of(self, name):
         for entry, _, log in self.processes:
             if entry == name:

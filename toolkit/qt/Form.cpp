@@ -147,6 +147,16 @@ void TForm::FrameMayHaveChanged() {
     const int Frame[4] = {M.left(), M.top(), M.right(), M.bottom()};
     if (std::equal(std::begin(Frame), std::end(Frame), std::begin(FFrame)))
         return;
+    // No frame at all, read from a shown window that had one, is the window
+    // manager framing it anew: a dialog shown again at once (each step of a
+    // program) reads for a moment at the screen's corner without its frame
+    // (Qt 6.8 on X11). Resizing it then would also move it there, and on a
+    // busy machine the window manager could leave it so. The frame it had
+    // stands until another one is read.
+    const bool HadFrame =
+        std::any_of(std::begin(FFrame), std::end(FFrame), [](int V) { return V != 0; });
+    if (M.isNull() && HadFrame && Widget()->isVisible())
+        return;
     std::copy(std::begin(Frame), std::end(Frame), std::begin(FFrame));
     if (FWidth > 0 && FHeight > 0)
         Widget()->resize(std::max(1, FWidth - FFrame[0] - FFrame[2]),
