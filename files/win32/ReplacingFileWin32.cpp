@@ -1,4 +1,5 @@
 #include "ReplacingFile.h"
+#include "Utf8Wide.h"
 
 #include <atomic>
 #include <windows.h>
@@ -8,30 +9,10 @@ namespace Files {
 namespace {
 
 std::wstring Wide(const std::string& Text) {
-    if (Text.empty())
-        return {};
-    const int Length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, Text.data(),
-                                           static_cast<int>(Text.size()), nullptr, 0);
-    if (Length <= 0)
-        return {};
-    std::wstring Result(static_cast<std::size_t>(Length), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, Text.data(), static_cast<int>(Text.size()),
-                        Result.data(), Length);
-    return Result;
+    return Win32::WideFromUtf8(Text, true);
 }
 
-std::string Narrow(const std::wstring& Text) {
-    if (Text.empty())
-        return {};
-    const int Length = WideCharToMultiByte(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()),
-                                           nullptr, 0, nullptr, nullptr);
-    if (Length <= 0)
-        return {};
-    std::string Result(static_cast<std::size_t>(Length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), Result.data(),
-                        Length, nullptr, nullptr);
-    return Result;
-}
+using Win32::Utf8FromWide;
 
 // The system's own description of Error, in UTF-8, without the line end.
 std::string SystemError(DWORD Error) {
@@ -47,7 +28,7 @@ std::string SystemError(DWORD Error) {
         Message.pop_back();
     if (Message.empty())
         return "system error " + std::to_string(Error);
-    return Narrow(Message);
+    return Utf8FromWide(Message);
 }
 
 std::string LastError() {

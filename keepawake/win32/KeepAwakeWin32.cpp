@@ -4,6 +4,7 @@
 // turns off as the user set it. The calls are local and return at once, so
 // they run on the caller's thread.
 #include "KeepAwake.h"
+#include "Utf8Wide.h"
 
 #include <mutex>
 #include <windows.h>
@@ -16,16 +17,6 @@ std::mutex Lock;
 HANDLE Request = nullptr;
 std::function<void(const std::string&)> Unavailable;
 bool Reported = false;
-
-std::wstring Wide(const std::string& Text) {
-    const int Length =
-        MultiByteToWideChar(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0);
-    std::wstring Result(static_cast<std::size_t>(Length > 0 ? Length : 0), L'\0');
-    if (Length > 0)
-        MultiByteToWideChar(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), Result.data(),
-                            Length);
-    return Result;
-}
 
 void ReportOnce(const std::string& Why) {
     if (Reported || !Unavailable)
@@ -49,7 +40,7 @@ void Hold(const TRequest& What) {
     if (Request != nullptr)
         return;
     // The reason is copied by the system when the request is made.
-    std::wstring Reason = Wide(What.Reason.empty() ? What.Application : What.Reason);
+    std::wstring Reason = Win32::WideFromUtf8(What.Reason.empty() ? What.Application : What.Reason);
     REASON_CONTEXT Context{};
     Context.Version = POWER_REQUEST_CONTEXT_VERSION;
     Context.Flags = POWER_REQUEST_CONTEXT_SIMPLE_STRING;
