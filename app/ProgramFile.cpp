@@ -124,8 +124,10 @@ public:
         std::uint64_t Whole = 0;
         int WholeDigits = 0;
         while (FAt < FText.size() && IsDigit(FText[FAt])) {
-            if (++WholeDigits > 12)
+            if (++WholeDigits > 12) {
+                FAt = Start;
                 Fail(std::string(What) + " " + Next() + " is too large");
+            }
             Whole = Whole * 10 + static_cast<std::uint64_t>(FText[FAt++] - '0');
         }
         std::uint64_t Fraction = 0;
@@ -141,7 +143,8 @@ public:
                 }
                 Fraction = Fraction * 10 + static_cast<std::uint64_t>(FText[FAt++] - '0');
             }
-            if (WholeDigits == 0 && Decimals == 0) {
+            // A point is followed by a digit: "5." is no number.
+            if (Decimals == 0) {
                 FAt = Start;
                 return std::nullopt;
             }
@@ -165,8 +168,13 @@ public:
         if (!MilliHz || (FAt < FText.size() && !IsBlank(FText[FAt]) &&
                          std::tolower(static_cast<unsigned char>(FText[FAt])) != 'h'))
             Fail("expected a frequency in Hz, found " + Seen);
-        if (!Take("hz"))
+        // "Hz" is a word of its own, or runs into the ".." of a sweep.
+        SkipBlanks();
+        const std::size_t Unit = FAt;
+        if (!Take("hz") || (FAt < FText.size() && !IsBlank(FText[FAt]) && FText[FAt] != '.')) {
+            FAt = Unit;
             Fail("expected 'Hz' after the frequency, found " + Next());
+        }
         if (*MilliHz < ExactTone::MinMilliHz || *MilliHz > ExactTone::MaxMilliHz)
             Fail("the frequency " + DecimalText(*MilliHz) + " Hz is not 0.01 to 20000 Hz");
         return static_cast<std::uint32_t>(*MilliHz);
@@ -247,6 +255,13 @@ std::uint64_t FramesOfMs(std::uint64_t Ms) {
     return (Ms * ExactTone::FrameRate + 500) / 1000;
 }
 
+std::string FrequencyText(const ExactTone::TSegment& Segment) {
+    std::string Text = DecimalText(Segment.FromMilliHz);
+    if (Segment.ToMilliHz != Segment.FromMilliHz)
+        Text += " .. " + DecimalText(Segment.ToMilliHz);
+    return Text;
+}
+
 std::string DecimalText(std::uint64_t Thousandths) {
     std::string Text = std::to_string(Thousandths / 1000);
     if (const std::uint64_t Fraction = Thousandths % 1000; Fraction != 0) {
@@ -308,7 +323,6 @@ TFileProgram ParseProgram(std::string_view Text, const std::string& FileName) {
                     Program.Waveform = ExactTone::TWaveform::Sine;
                 else
                     Reader.Fail("the waveform '" + std::string(Value) + "' is not square or sine");
-                Program.HasWaveform = true;
             } else {
                 Reader.Fail("unknown key '" + Key + "' (name or waveform)");
             }

@@ -43,7 +43,6 @@ struct TFileStep {
 struct TFileProgram {
     std::string Name;
     ExactTone::TWaveform Waveform = ExactTone::TWaveform::Square;
-    bool HasWaveform = false; // a waveform line was given
     std::vector<TFileStep> Steps;
     std::uint64_t Ms() const;
 };
@@ -66,6 +65,10 @@ TFileProgram ReadProgramFile(const std::string& FileName);
 // The frames of a length in milliseconds at 44100 frames per second,
 // rounded to nearest (1 ms is 44 frames, 3 ms 132, 10 ms 441).
 std::uint64_t FramesOfMs(std::uint64_t Ms);
+
+// A step's frequency in Hz as a program file writes it: "727.5", or
+// "20 .. 30" for a sweep.
+std::string FrequencyText(const ExactTone::TSegment& Segment);
 
 // A number of thousandths as a program file writes it, without trailing
 // zeros: 727500 millihertz is "727.5", 880000 "880", 10 "0.01".

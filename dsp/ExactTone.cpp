@@ -8,7 +8,8 @@ namespace ExactTone {
 namespace {
 
 // One period of the sine at SinePeak, with the first entry again at the end
-// for the interpolation of the last interval. Built before main() runs.
+// for the interpolation of the last interval. Built before main() runs, by
+// this unit's initialisation: nothing may render during another unit's.
 constexpr int SineEntries = 4096;
 double SineTable[SineEntries + 1];
 

@@ -156,10 +156,8 @@ void ListFile(const TNamedProgram& Program) {
     std::printf("  step  frequency (Hz)         length\n");
     std::size_t K = 0;
     for (const TFileStep& Step : File.Steps) {
-        std::string Hz = DecimalText(Step.Segment.FromMilliHz);
-        if (Step.IsSweep())
-            Hz += " .. " + DecimalText(Step.Segment.ToMilliHz);
-        std::printf("  %4zu  %-21s  %s\n", ++K, Hz.c_str(), Length(Step.Ms).c_str());
+        std::printf("  %4zu  %-21s  %s\n", ++K, FrequencyText(Step.Segment).c_str(),
+                    Length(Step.Ms).c_str());
     }
 }
 

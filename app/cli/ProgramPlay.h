@@ -44,7 +44,10 @@ struct TPlayResult {
 TPlayResult PlayProgram(const TPlayRequest& Request, const ToneGenCli::TInterruption& Interruption);
 
 // Plays every step of Signal from program start in the same way: each step
-// sounds its own frames and lasts its length in milliseconds.
+// sounds its own frames and lasts its length in milliseconds. A program
+// file's steps sound in one stream (TProgramSignal::OneStream), each going
+// on into the next without a gap, so that what the sound card receives is
+// the export's frames from the start.
 TPlayResult PlaySignal(TProgramSignal& Signal, const ToneGenCli::TInterruption& Interruption);
 
 } // namespace DrVarden

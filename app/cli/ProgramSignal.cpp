@@ -101,11 +101,7 @@ std::uint64_t TFileProgramSignal::StepMs(std::size_t Step) const {
 }
 
 std::string TFileProgramSignal::StepText(std::size_t Step) const {
-    const ExactTone::TSegment& S = FProgram.Steps[Step].Segment;
-    std::string Text = DecimalText(S.FromMilliHz) + " Hz";
-    if (S.ToMilliHz != S.FromMilliHz)
-        Text += " .. " + DecimalText(S.ToMilliHz) + " Hz";
-    return Text;
+    return FrequencyText(FProgram.Steps[Step].Segment) + " Hz";
 }
 
 void TFileProgramSignal::BeginStep(std::size_t Step) {

@@ -36,6 +36,11 @@ public:
     virtual void Render(std::int16_t* Out, std::uint32_t Count) = 0;
     // Called once the last step was rendered or the run stopped.
     virtual void End() {}
+    // Whether a play sounds every step in one stream, BeginStep then being
+    // called on the audio thread for the steps after the first (it must
+    // then neither allocate nor lock); otherwise each step has a stream of
+    // its own, as the main window plays them.
+    virtual bool OneStream() const { return false; }
 
     std::uint64_t TotalFrames() const;
     std::uint64_t TotalMs() const;
@@ -84,6 +89,7 @@ public:
     std::string StepText(std::size_t Step) const override;
     void BeginStep(std::size_t Step) override;
     void Render(std::int16_t* Out, std::uint32_t Count) override;
+    bool OneStream() const override { return true; }
 
 private:
     const TFileProgram& FProgram;

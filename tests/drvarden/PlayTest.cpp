@@ -92,12 +92,17 @@ std::size_t Matching(const TFrames& Got, std::size_t At, const TFrames& Want, st
 // device buffers of the step's first frame (the sink may drop a few frames
 // as it wakes), and runs on unchanged until the step's sound ends, never
 // beyond the step. A step must be heard for at least a third of its length.
+// Continuous: the steps sound as one stream, each going on into the next
+// with neither a frame missing nor silence between them, except at one step
+// change at most (a sink that ran dry once on a busy machine).
 // Empty when it does; otherwise what went wrong.
 std::string CompareSteps(const TFrames& Got, const TFrames& Want,
-                         const std::vector<std::size_t>& StepFrames) {
-    std::size_t At = 0, First = 0;
+                         const std::vector<std::size_t>& StepFrames, bool Continuous) {
+    std::size_t At = 0, First = 0, Gaps = 0;
+    bool PreviousToItsEnd = true;
     std::ostringstream Report;
     for (std::size_t Step = 0; Step < StepFrames.size(); ++Step) {
+        const std::size_t From = At;
         while (2 * At + 1 < Got.size() && Got[2 * At] == 0 && Got[2 * At + 1] == 0)
             ++At;
         const std::size_t FramesPerStep = StepFrames[Step];
@@ -117,11 +122,16 @@ std::string CompareSteps(const TFrames& Got, const TFrames& Want,
                << " frames of silence\n";
         if (Best < FramesPerStep / 3)
             return Report.str() + "(a step must be heard for a third of its length)";
+        if (Step > 0 && !(PreviousToItsEnd && At == From && BestOffset == 0))
+            ++Gaps;
+        PreviousToItsEnd = BestOffset + Best == FramesPerStep;
         At += Best;
         First = End;
     }
     if (!Silent(Got, 2 * At))
         return Report.str() + "sound after the last step";
+    if (Continuous && Gaps > 1)
+        return Report.str() + "a gap at " + std::to_string(Gaps) + " step changes";
     return {};
 }
 
@@ -204,7 +214,7 @@ TEST_P(PlayTest, PlaysEachStepAsTheExportAtFullVolumeAndPutsTheVolumeBack) {
     for (const std::size_t F : StepFrames)
         Frames += F;
     ASSERT_EQ(Want.size(), 2 * Frames);
-    EXPECT_EQ(CompareSteps(Got, Want, StepFrames), "");
+    EXPECT_EQ(CompareSteps(Got, Want, StepFrames, R.FileText != nullptr), "");
 }
 
 // The bx program in both waveforms; the basic program's ten steps, down to
@@ -220,11 +230,19 @@ const TPlayRow PlayRows[] = {
      0,
      "727.5 Hz 1.5s\n200 Hz .. 2000 Hz 2s\n3713.25 Hz .. 80 Hz 0:01.5\n",
      {1500, 2000, 1500}},
+    // Steps of 50 ms between two longer ones: each step goes on into the
+    // next without a gap, every one of them heard.
+    {"chain.txt",
+     "square",
+     0,
+     "440 Hz 1s\n440 Hz .. 880 Hz 0.05s\n880 Hz .. 440 Hz 0.05s\n440 Hz .. 880 Hz 0.05s\n"
+     "880 Hz .. 440 Hz 0.05s\n440 Hz .. 880 Hz 0.05s\n880 Hz .. 440 Hz 0.05s\n880 Hz 1s\n",
+     {1000, 50, 50, 50, 50, 50, 50, 1000}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, PlayTest, testing::ValuesIn(PlayRows), [](const auto& Info) {
-    const std::string Name = Info.param.FileText != nullptr ? "file" : Info.param.Program;
-    return Name + "_" + Info.param.Waveform;
+    const std::string Program = Info.param.Program;
+    return Program.substr(0, Program.find('.')) + "_" + Info.param.Waveform;
 });
 
 // A signal in the middle of a step stops the sound and ends the command

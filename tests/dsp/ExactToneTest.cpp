@@ -36,6 +36,10 @@ const TSegmentRow Rows[] = {
     {"TheLowest", {10, 10, 4 * 44100}, PhaseUnits / 2},
     {"TheHighestWithDecimals", {19999999, 19999999, 44100}, 7},
     {"ShortSweep", {440000, 880000, 45}, 0},
+    // A day's sweeps, of which the first seconds are rendered: the largest
+    // numbers the oscillator works with.
+    {"ADaysSweepUpFromTheLastUnit", {10, 20000000, MaxFrames}, PhaseUnits - 1},
+    {"ADaysSweepDown", {20000000, 10, MaxFrames}, 3},
 };
 
 class SegmentTest : public testing::TestWithParam<TSegmentRow> {};
@@ -45,16 +49,17 @@ TEST_P(SegmentTest, MatchesTheReferenceAndEndsWherePhaseAfterSays) {
     for (const TWaveform Wave : {TWaveform::Sine, TWaveform::Square}) {
         TOscillator Osc;
         Osc.Begin(R.Segment, R.Start);
-        std::vector<std::int16_t> Out(2 * R.Segment.Frames);
+        const std::uint64_t Rendered = std::min<std::uint64_t>(R.Segment.Frames, 5 * 44100);
+        std::vector<std::int16_t> Out(2 * Rendered);
         // In uneven pieces, as a sound output asks for them.
-        for (std::uint64_t Done = 0; Done < R.Segment.Frames;) {
+        for (std::uint64_t Done = 0; Done < Rendered;) {
             const auto Count =
-                static_cast<std::uint32_t>(std::min<std::uint64_t>(R.Segment.Frames - Done, 1013));
+                static_cast<std::uint32_t>(std::min<std::uint64_t>(Rendered - Done, 1013));
             Osc.Render(Out.data() + 2 * Done, Count, Wave);
             Done += Count;
         }
         std::uint64_t Off = 0;
-        for (std::uint64_t N = 0; N < R.Segment.Frames; ++N) {
+        for (std::uint64_t N = 0; N < Rendered; ++N) {
             const long double P = ReferencePhase(R.Segment, R.Start, N);
             const std::int16_t L = Out[2 * N], Right = Out[2 * N + 1];
             if (Wave == TWaveform::Sine) {
@@ -70,8 +75,10 @@ TEST_P(SegmentTest, MatchesTheReferenceAndEndsWherePhaseAfterSays) {
         }
         EXPECT_EQ(Off, 0u) << (Wave == TWaveform::Sine ? "sine" : "square");
         // The next frame's phase is where the next segment starts.
-        EXPECT_NEAR(Osc.Phase(), static_cast<double>(PhaseAfter(R.Segment, R.Start)) / PhaseUnits,
-                    1e-15);
+        if (Rendered == R.Segment.Frames) {
+            EXPECT_NEAR(Osc.Phase(),
+                        static_cast<double>(PhaseAfter(R.Segment, R.Start)) / PhaseUnits, 1e-15);
+        }
     }
 }
 
