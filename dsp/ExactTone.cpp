@@ -7,20 +7,30 @@ namespace ExactTone {
 
 namespace {
 
-// One period of the sine at SinePeak, with the first entry again at the end
-// for the interpolation of the last interval. Built before main() runs, by
-// this unit's initialisation: nothing may render during another unit's.
-constexpr int SineEntries = 4096;
-double SineTable[SineEntries + 1];
+// sin(2 pi q) for |q| <= 1/4 is its Taylor series to the 11th power, off by
+// less than 4e-8: a thousandth of a step of 16 bits at the sine's peak.
+constexpr double TwoPi = 6.283185307179586;
+constexpr double C1 = TwoPi;
+constexpr double C3 = -C1 * TwoPi * TwoPi / 6;
+constexpr double C5 = -C3 * TwoPi * TwoPi / 20;
+constexpr double C7 = -C5 * TwoPi * TwoPi / 42;
+constexpr double C9 = -C7 * TwoPi * TwoPi / 72;
+constexpr double C11 = -C9 * TwoPi * TwoPi / 110;
+// Added and taken away again, it rounds a double below 2^51 to a whole
+// number, to nearest, ties to even: plain arithmetic, the same on every
+// system, and no library call in the loop.
+constexpr double Rounder = 6755399441055744.0;
 
-struct TSineTable {
-    TSineTable() {
-        constexpr long double TwoPi = 6.283185307179586477L;
-        for (int I = 0; I <= SineEntries; ++I)
-            SineTable[I] = static_cast<double>(
-                sinl(TwoPi * static_cast<long double>(I % SineEntries) / SineEntries) * SinePeak);
-    }
-} const BuildSineTable;
+inline std::int16_t SineOf(double Phase) {
+    // sin(2 pi p) = -sin(2 pi q) for q = p - 1/2, in [-1/2, 1/2), which
+    // sin(pi - a) = sin(a) folds into [-1/4, 1/4].
+    double Q = Phase - 0.5;
+    Q = std::min(Q, 0.5 - Q);
+    Q = std::max(Q, -0.5 - Q);
+    const double Q2 = Q * Q;
+    const double Sine = Q * (C1 + Q2 * (C3 + Q2 * (C5 + Q2 * (C7 + Q2 * (C9 + Q2 * C11)))));
+    return static_cast<std::int16_t>(static_cast<int>((-Sine * SinePeak + Rounder) - Rounder));
+}
 
 // A + B modulo M, for A and B below M (M below 2^63).
 inline std::uint64_t AddModulo(std::uint64_t A, std::uint64_t B, std::uint64_t M) {
@@ -31,13 +41,7 @@ inline std::uint64_t AddModulo(std::uint64_t A, std::uint64_t B, std::uint64_t M
 } // namespace
 
 std::int16_t SineLevel(double Phase) {
-    // A phase just below 1 may come out as 1 once scaled: the last
-    // interval's end, level 0.
-    const double X = Phase * SineEntries;
-    const int I = std::min(static_cast<int>(X), SineEntries - 1);
-    const double Fraction = X - I;
-    const double Level = SineTable[I] + (SineTable[I + 1] - SineTable[I]) * Fraction;
-    return static_cast<std::int16_t>(std::lrint(Level));
+    return SineOf(Phase);
 }
 
 std::uint64_t PhaseAfter(const TSegment& Segment, std::uint64_t Start) {
@@ -63,28 +67,62 @@ void TOscillator::Begin(const TSegment& Segment, std::uint64_t Start) {
                        : AddModulo(Base, FModulus - (From - To) % FModulus, FModulus);
 }
 
-void TOscillator::Render(std::int16_t* Out, std::uint32_t Count, TWaveform Waveform) {
-    std::uint64_t Phase = FPhase, Step = FStep;
-    const std::uint64_t Modulus = FModulus, Change = FStepChange;
-    const double Scale = FScale;
-    // The right channel is half a period ahead: the left one's level negated,
-    // for both waves.
-    if (Waveform == TWaveform::Sine) {
+namespace {
+
+// Calls Frame(Phase) for Count frames from Phase, Step and Change (see
+// TOscillator), and leaves them at the next frame. A step's difference
+// does not change: its loop has one sum less.
+template <typename TFrame>
+inline void Advance(std::uint64_t& Phase, std::uint64_t& Step, std::uint64_t Change,
+                    std::uint64_t Modulus, std::uint32_t Count, TFrame Frame) {
+    if (Change == 0) {
         for (std::uint32_t I = 0; I < Count; ++I) {
-            const std::int16_t Level = SineLevel(static_cast<double>(Phase) * Scale);
-            Out[2 * I] = Level;
-            Out[2 * I + 1] = static_cast<std::int16_t>(-Level);
+            Frame(I, Phase);
+            Phase = AddModulo(Phase, Step, Modulus);
+        }
+    } else {
+        for (std::uint32_t I = 0; I < Count; ++I) {
+            Frame(I, Phase);
             Phase = AddModulo(Phase, Step, Modulus);
             Step = AddModulo(Step, Change, Modulus);
         }
-    } else {
-        // The first half of a period: Phase below Modulus / 2, exactly.
-        for (std::uint32_t I = 0; I < Count; ++I) {
-            const std::int16_t Level = 2 * Phase < Modulus ? SquareLevel : -SquareLevel;
+    }
+}
+
+} // namespace
+
+// The right channel is half a period ahead: the left one's level negated,
+// for both waves.
+void TOscillator::Render(std::int16_t* Out, std::uint32_t Count, TWaveform Waveform) {
+    std::uint64_t Phase = FPhase, Step = FStep;
+    const std::uint64_t Modulus = FModulus, Change = FStepChange;
+    if (Waveform == TWaveform::Square) {
+        // The first half of a period: a phase below Modulus / 2, exactly.
+        Advance(Phase, Step, Change, Modulus, Count, [&](std::uint32_t I, std::uint64_t P) {
+            const std::int16_t Level = 2 * P < Modulus ? SquareLevel : -SquareLevel;
             Out[2 * I] = Level;
             Out[2 * I + 1] = static_cast<std::int16_t>(-Level);
-            Phase = AddModulo(Phase, Step, Modulus);
-            Step = AddModulo(Step, Change, Modulus);
+        });
+    } else {
+        // In blocks: first the block's exact phases one after the other, as
+        // fractions of a period (phases are below 2^63: converted as signed
+        // numbers), then their levels, which do not depend on each other and
+        // which the compiler may compute several at a time.
+        constexpr std::uint32_t Block = 256;
+        double Phases[Block];
+        const double Scale = FScale;
+        for (std::uint32_t Done = 0; Done < Count;) {
+            const std::uint32_t N = std::min(Count - Done, Block);
+            Advance(Phase, Step, Change, Modulus, N, [&](std::uint32_t I, std::uint64_t P) {
+                Phases[I] = static_cast<double>(static_cast<std::int64_t>(P)) * Scale;
+            });
+            std::int16_t* Frames = Out + 2 * std::size_t{Done};
+            for (std::uint32_t I = 0; I < N; ++I) {
+                const std::int16_t Level = SineOf(Phases[I]);
+                Frames[2 * I] = Level;
+                Frames[2 * I + 1] = static_cast<std::int16_t>(-Level);
+            }
+            Done += N;
         }
     }
     FPhase = Phase;

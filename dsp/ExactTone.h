@@ -16,8 +16,8 @@
 //   which the renderer advances by exact differences, frame by frame.
 //
 // So there is no accumulated error at all: the only error of a sample is
-// that of turning its exact phase into a level (a table read with linear
-// interpolation, well below half a step of 16 bits).
+// that of turning its exact phase into a level (a polynomial, off by a
+// thousandth of a step of 16 bits at most).
 //
 // The left channel starts at phase 0, the right one half a period ahead of
 // it; the levels are those of the fixed programs' tables: a sine of peak
@@ -81,7 +81,7 @@ private:
 };
 
 // The level of a sine of peak SinePeak at Phase (a fraction of a period,
-// [0, 1)), rounded to nearest.
+// [0, 1)), rounded to nearest, ties to even.
 std::int16_t SineLevel(double Phase);
 
 } // namespace ExactTone

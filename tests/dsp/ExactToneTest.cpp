@@ -2,6 +2,7 @@
 // double from the frequency and the sweep's integral.
 #include "ExactTone.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
