@@ -125,7 +125,8 @@ test-fresh:
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 180
 FUZZ_CHECK_SECONDS ?= 20
-FUZZ_TARGETS := fuzz_form_stream fuzz_wave_image_check fuzz_note_names fuzz_tonegen_command
+FUZZ_TARGETS := fuzz_form_stream fuzz_wave_image_check fuzz_note_names fuzz_tonegen_command \
+                fuzz_program_file
 # Output of the targets is dropped; libFuzzer's and the sanitizers' reports
 # are kept. Run a target on a found input to see its own message.
 FUZZ_FLAGS   ?= -close_fd_mask=3 -timeout=30 -rss_limit_mb=2048
