@@ -106,14 +106,11 @@ back when the command ends, also on Ctrl+C, SIGTERM or SIGHUP, which stop
 the sound at once.
 
 Program files:
-  A program file is UTF-8 text, for example:
-
-    # a comment, also after a step
-    name: Esti program
-    waveform: sine              # square or sine; square when not given
-    727.5 Hz 3:00               # a step: the frequency, then its length
-    880 Hz 90s
-    20 Hz .. 30 Hz 5:00         # a sweep from 20 to 30 Hz over 5 minutes
+  A program file is UTF-8 text, a step or a key on each line: the lines
+  "name: Esti program", "waveform: sine", "727.5 Hz 3:00", "880 Hz 90s" and
+  "20 Hz .. 30 Hz 5:00" make a program of that name and waveform of three
+  steps, the last a sweep from 20 to 30 Hz over five minutes; "#" starts a
+  comment.
 
   A step is a frequency followed by Hz, 0.01 to 20000 Hz with at most three
   decimals, then its length: M:SS, H:MM:SS or seconds followed by s, with at
