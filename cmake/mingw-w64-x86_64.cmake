@@ -20,5 +20,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Tests and helper programs run through Wine.
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# Tests and helper programs run through Wine, with the address space laid
+# out without randomisation (setarch -R): now and then, on a busy machine, a
+# program failed before it started, Wine reporting "failed to map the shared
+# user data" (its fixed address taken); without randomisation the layout is
+# the same every time.
+set(CMAKE_CROSSCOMPILING_EMULATOR setarch x86_64 -R wine)

@@ -91,7 +91,10 @@ fi
 # programs (services, the desktop window) start with the first program and
 # stay as long as the server: they are started here, so that they hold no
 # test's output pipe open (CTest waits for its end when it lists a test
-# program's cases).
+# program's cases). A server left from an earlier run of this prefix is
+# ended first: a second one would not start.
+wineserver --kill 2>/dev/null || true
+wineserver --wait 2>/dev/null || true
 wineserver --persistent
 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 

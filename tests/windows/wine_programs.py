@@ -31,6 +31,9 @@ RATE = 44100
 BX_STEPS = ["2128HZ", "3713HZ"]
 # A small full disk is mounted for a case.
 AS_ROOT = [] if os.geteuid() == 0 else ["sudo", "-n"]
+# Wine without address space randomisation, as the build runs the tests
+# (cmake/mingw-w64-x86_64.cmake says why).
+WINE = ["setarch", "x86_64", "-R", "wine"]
 
 
 def windows_path(path):
@@ -51,7 +54,7 @@ os.environ["WINEDEBUG"] = "-all"
 
 def wine(*argv, env=None, timeout=120, **kwargs):
     """Runs a Windows program under Wine; its status, stdout and stderr."""
-    done = subprocess.run(["wine", *argv], env=dict(os.environ, **(env or {})),
+    done = subprocess.run([*WINE, *argv], env=dict(os.environ, **(env or {})),
                           capture_output=True, timeout=timeout, **kwargs)
     err = done.stderr.decode("utf-8", "replace").replace("\r\n", "\n")
     return done.returncode, done.stdout, without_alsa(err)
@@ -356,7 +359,7 @@ def interrupted_play(work):
     steps = exported_steps(work, "sine", 10000)
     with PipeSink(work) as sink:
         errors = open(os.path.join(work, "play.err"), "wb")
-        play = subprocess.Popen(["wine", DRVARDEN, "play", "bx", "--waveform", "sine",
+        play = subprocess.Popen([*WINE, DRVARDEN, "play", "bx", "--waveform", "sine",
                                  "--step-ms", "10000"],
                                 env=dict(os.environ, **sink.env), stdout=subprocess.DEVNULL,
                                 stderr=errors)
@@ -415,7 +418,7 @@ def window_runs_bx(work):
     with PipeSink(work) as sink, x_display(work) as display:
         env = dict(os.environ, DISPLAY=display, **sink.env)
         errors = open(os.path.join(work, "window.err"), "wb")
-        program = subprocess.Popen(["wine", DRVARDEN_FREE], env=env, stdout=subprocess.DEVNULL,
+        program = subprocess.Popen([*WINE, DRVARDEN_FREE], env=env, stdout=subprocess.DEVNULL,
                                    stderr=errors)
         try:
             wait_until(lambda: program.poll() is not None or x_windows(env, "Dr. Varden"), 60,
@@ -519,7 +522,7 @@ def installed_and_uninstalled(work):
 
     with x_display(work) as display:
         shown = dict(os.environ, DISPLAY=display, **env)
-        window = subprocess.Popen(["wine", installed + "DrVardenFree.exe"], env=shown,
+        window = subprocess.Popen([*WINE, installed + "DrVardenFree.exe"], env=shown,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         try:
             wait_until(lambda: window.poll() is not None or x_windows(shown, "Dr. Varden"), 60,
@@ -533,7 +536,7 @@ def installed_and_uninstalled(work):
             # it has answered; Wine's wineboot stops what is left then. The
             # program either ends by itself (status 0) or is stopped
             # (SIGKILL) after it has answered.
-            subprocess.run(["wine", "wineboot", "--end-session"], env=shown, capture_output=True,
+            subprocess.run([*WINE, "wineboot", "--end-session"], env=shown, capture_output=True,
                            timeout=60)
             status = window.wait(30)
         finally:
