@@ -14,7 +14,11 @@
 // flac's time. With --export-only the exports alone are timed (on Windows,
 // which has neither command, to compare with this machine's own figures).
 //
-// Usage: bench_drvarden_export [--rounds N] [--folder DIR] [--export-only]
+// With --day the longest step a program file allows, 24 hours of 727.5 Hz
+// sine, is exported once as FLAC (a WAV file cannot hold it) and its length
+// read back with metaflac.
+//
+// Usage: bench_drvarden_export [--rounds N] [--folder DIR] [--export-only] [--day]
 #include "DDFS.h"
 #include "ProgramExport.h"
 
@@ -106,9 +110,12 @@ int main(int argc, char** argv) {
     int Rounds = 3;
     std::string Base = "/var/tmp";
     bool ExportOnly = false;
+    bool Day = false;
     for (int I = 1; I < argc; ++I) {
         if (std::strcmp(argv[I], "--export-only") == 0)
             ExportOnly = true;
+        else if (std::strcmp(argv[I], "--day") == 0)
+            Day = true;
         else if (I + 1 < argc && std::strcmp(argv[I], "--rounds") == 0)
             Rounds = std::max(1, std::atoi(argv[++I]));
         else if (I + 1 < argc && std::strcmp(argv[I], "--folder") == 0)
@@ -125,6 +132,22 @@ int main(int argc, char** argv) {
     if (Folder.empty()) {
         std::fprintf(stderr, "bench_drvarden_export: no folder made under %s\n", Base.c_str());
         return 1;
+    }
+    if (Day) {
+        const TFileProgram Program = ParseProgram("waveform: sine\n727.5 Hz 24:00:00\n", "day");
+        DrVarden::TFileProgramSignal Signal(Program, ExactTone::TWaveform::Sine);
+        const fs::path File = Folder / "day.flac";
+        std::string Error;
+        const double Took = Seconds([&] {
+            Error = DrVarden::ExportSignal(File.string(), Signal, DrVarden::TFileFormat::Flac);
+            return Error.empty();
+        });
+        std::printf("24 h of 727.5 Hz sine as FLAC: %.1f s, %.1f MB; metaflac counts: ", Took,
+                    static_cast<double>(fs::file_size(File)) / 1e6);
+        std::fflush(stdout);
+        Shell("metaflac --show-total-samples '" + File.string() + "'");
+        fs::remove_all(Folder);
+        return 0;
     }
     const fs::path Wav = Folder / "program.wav";
     const fs::path Copy = Folder / "copy.wav";
