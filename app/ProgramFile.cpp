@@ -351,11 +351,12 @@ TFileProgram ParseProgram(std::string_view Text, const std::string& FileName) {
     return Program;
 }
 
+std::filesystem::path PathOfUtf8(const std::string& FileName) {
+    return std::u8string(reinterpret_cast<const char8_t*>(FileName.data()), FileName.size());
+}
+
 TFileProgram ReadProgramFile(const std::string& FileName) {
-    // The name is UTF-8; a path made from it as such is wide where the
-    // system wants it so (Windows).
-    const std::filesystem::path Path(
-        std::u8string(reinterpret_cast<const char8_t*>(FileName.data()), FileName.size()));
+    const std::filesystem::path Path = PathOfUtf8(FileName);
     std::error_code Error;
     const auto Status = std::filesystem::status(Path, Error);
     if (Error)

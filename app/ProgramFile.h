@@ -25,6 +25,7 @@
 #include "ExactTone.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -37,7 +38,6 @@ struct TFileStep {
     ExactTone::TSegment Segment; // frequencies in millihertz, and frames
     std::uint64_t Ms;            // the length as written, in milliseconds
     int Line;                    // where it was written, from 1
-    bool IsSweep() const { return Segment.FromMilliHz != Segment.ToMilliHz; }
 };
 
 struct TFileProgram {
@@ -57,6 +57,9 @@ public:
 // Reads a program from Text; FileName names it in the messages and gives
 // the name of a program without a name line. Throws TProgramFileError.
 TFileProgram ParseProgram(std::string_view Text, const std::string& FileName);
+
+// A UTF-8 file name as a path, wide where the system wants it so (Windows).
+std::filesystem::path PathOfUtf8(const std::string& FileName);
 
 // Reads the file FileName (UTF-8, also on Windows) and its program. Throws
 // TProgramFileError, also when the file cannot be read.

@@ -40,10 +40,6 @@ inline std::uint64_t AddModulo(std::uint64_t A, std::uint64_t B, std::uint64_t M
 
 } // namespace
 
-std::int16_t SineLevel(double Phase) {
-    return SineOf(Phase);
-}
-
 std::uint64_t PhaseAfter(const TSegment& Segment, std::uint64_t Start) {
     const std::uint64_t Moved =
         Segment.Frames * (std::uint64_t{Segment.FromMilliHz} + Segment.ToMilliHz) % PhaseUnits;

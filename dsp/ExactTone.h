@@ -80,8 +80,4 @@ private:
     double FScale = 1.0; // 1 / FModulus
 };
 
-// The level of a sine of peak SinePeak at Phase (a fraction of a period,
-// [0, 1)), rounded to nearest, ties to even.
-std::int16_t SineLevel(double Phase);
-
 } // namespace ExactTone

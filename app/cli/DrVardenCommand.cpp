@@ -74,9 +74,7 @@ bool NamesAFile(const std::string& Name) {
         return true;
 #endif
     std::error_code Error;
-    return std::filesystem::exists(std::filesystem::path(std::u8string(
-                                       reinterpret_cast<const char8_t*>(Name.data()), Name.size())),
-                                   Error);
+    return std::filesystem::exists(PathOfUtf8(Name), Error);
 }
 
 TNamedProgram ProgramNamed(const std::string& Name) {
