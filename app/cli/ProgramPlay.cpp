@@ -4,6 +4,7 @@
 #include "KeepAwake.h"
 #include "Progress.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>

@@ -5,6 +5,7 @@
 // FILE:LINE: what is wrong, status 2 and nothing written.
 #include "CommandRun.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
