@@ -1,7 +1,8 @@
 // The window toolkit's promises that the windows of the program rely on:
 // the step timer's period, modal dialogs and how they close, the other
 // windows while a dialog is modal, the user's close command, the end of the
-// application, the real message box, the radio group's thread-safe index.
+// application, the real message box, the radio group's thread-safe index,
+// one window per session.
 #include "Application.h"
 #include "Button.h"
 #include "Form.h"
@@ -11,6 +12,7 @@
 #include "MessageBox.h"
 #include "ProgressBar.h"
 #include "RadioGroup.h"
+#include "SingleInstance.h"
 #include "SystemEndRequests.h"
 #include "TerminationSignals.h"
 #include "Timer.h"
@@ -18,9 +20,14 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
+#include <QSysInfo>
 #include <QWindow>
 #include <algorithm>
 #include <atomic>
@@ -804,6 +811,60 @@ TEST_F(ToolkitTest, ProgressBarIsReadOnlyToAssistiveTechnology) {
             << Row.Min << ".." << Row.Max << " at " << Row.Position;
         EXPECT_EQ(Read->text(QAccessible::Value), QString::fromUtf8(Row.Said));
     }
+}
+
+// One window per session. The lock file a first process left when it died
+// names a process number that is taken again, here by this very process (as
+// the next start of the program takes it under Wine, or a service whose name
+// cannot be read does on Windows after a restart): the next start is the
+// first all the same. A first process that runs keeps a later one from
+// being first, and is asked to come forward.
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    void TearDown() override { QFile::remove(LockFile()); }
+    QString LockFile() const {
+        return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + "/" +
+               QString::fromStdString(Name + "-" + Display) + ".lock";
+    }
+
+    const std::string Name = "drvarden-test";
+    const std::string Display = "test-" + std::to_string(QCoreApplication::applicationPid());
+};
+
+TEST_F(SingleInstanceTest, LockOfADeadProcessWhoseNumberIsTakenAgainKeepsNoOneOut) {
+    {
+        QFile Left(LockFile());
+        ASSERT_TRUE(Left.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const QString Program =
+            QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+        Left.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+                   Program.toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8() + '\n');
+    }
+    {
+        // The file's process runs and has the file's name: the lock
+        // itself takes it for held.
+        QLockFile Probe(LockFile());
+        Probe.setStaleLockTime(0);
+        ASSERT_FALSE(Probe.tryLock(0));
+    }
+    TSingleInstance Instance(Name, Display);
+    EXPECT_TRUE(Instance.First());
+    TSingleInstance Next(Name, Display);
+    EXPECT_FALSE(Next.First());
+}
+
+TEST_F(SingleInstanceTest, AFirstThatRunsIsAskedForward) {
+    TSingleInstance First(Name, Display);
+    ASSERT_TRUE(First.First());
+    bool Asked = false;
+    First.OnBringForward = [&] { Asked = true; };
+    TSingleInstance Second(Name, Display);
+    EXPECT_FALSE(Second.First());
+    QElapsedTimer Waited;
+    Waited.start();
+    while (!Asked && Waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(Asked);
 }
 
 } // namespace

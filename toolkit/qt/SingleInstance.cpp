@@ -31,13 +31,16 @@ QString DisplayKey() {
 
 } // namespace
 
-TSingleInstance::TSingleInstance(const std::string& Name) {
-    const QString Display = DisplayKey();
+TSingleInstance::TSingleInstance(const std::string& Name)
+    : TSingleInstance(Name, DisplayKey().toStdString()) {}
+
+TSingleInstance::TSingleInstance(const std::string& Name, const std::string& Display) {
     // Qt makes the runtime folder (mode 0700) when the session has none.
     const QString Folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (Display.isEmpty() || Folder.isEmpty() || !QDir().mkpath(Folder))
+    if (Display.empty() || Folder.isEmpty() || !QDir().mkpath(Folder))
         return;
-    const QString Base = Folder + "/" + QString::fromStdString(Name) + "-" + Display;
+    const QString Base =
+        Folder + "/" + QString::fromStdString(Name) + "-" + QString::fromStdString(Display);
     FLock = std::make_unique<QLockFile>(Base + ".lock");
     // Only a dead owner makes the lock stale, never its age.
     FLock->setStaleLockTime(0);
@@ -48,6 +51,17 @@ TSingleInstance::TSingleInstance(const std::string& Name) {
     }
     if (FLock->error() != QLockFile::LockFailedError) {
         FLock.reset(); // a folder we cannot write: go on alone
+        return;
+    }
+    // The file names a process that runs, but that need not be the owner: a
+    // process that died (killed, or the machine lost power: on Windows the
+    // file outlives a restart) leaves its file, and its number may be
+    // another program's now, one whose name this user may not read, or a
+    // later start of this very program. The system keeps the file of a live
+    // owner (it holds the file open, and locked, as long as it runs), so
+    // removing it succeeds only when its owner is gone.
+    if (FLock->removeStaleLockFile() && FLock->tryLock(0)) {
+        Listen(Path);
         return;
     }
     FFirst = false;

@@ -7,7 +7,8 @@
 // private one too, has a window of its own. On a platform with no display of
 // its own (offscreen, minimal) every process is the first. Ownership is a
 // lock file that the system frees with a dead process, so a crashed first
-// process never keeps the next one from starting.
+// process never keeps the next one from starting, even when its process
+// number has been given to another process since.
 #pragma once
 
 #include <functional>
@@ -22,6 +23,9 @@ public:
     // Name: the program's id (its desktop entry's name). Needs the window
     // system's application object.
     explicit TSingleInstance(const std::string& Name);
+    // The same for the display named Display (a key of letters, digits and
+    // dashes) instead of this process's own.
+    TSingleInstance(const std::string& Name, const std::string& Display);
     ~TSingleInstance();
     TSingleInstance(const TSingleInstance&) = delete;
     TSingleInstance& operator=(const TSingleInstance&) = delete;
