@@ -415,7 +415,7 @@ def window_runs_bx(work):
     second step the dialog is gone and the sink hears silence; "Kilépés"
     ends the program with status 0."""
     steps = exported_steps(work, "sine", 1200)
-    with PipeSink(work) as sink, x_display(work) as display:
+    with PipeSink(work) as sink, x_display(work, window_manager=True) as display:
         env = dict(os.environ, DISPLAY=display, **sink.env)
         errors = open(os.path.join(work, "window.err"), "wb")
         program = subprocess.Popen([*WINE, DRVARDEN_FREE], env=env, stdout=subprocess.DEVNULL,
@@ -463,19 +463,36 @@ def window_runs_bx(work):
 
 # -- the installer -------------------------------------------------------------
 @contextlib.contextmanager
-def x_display(work):
-    """An X server of the case's own, for the window; its display name."""
+def x_display(work, window_manager=False):
+    """An X server of the case's own, for the window; its display name. With
+    window_manager, openbox manages its windows, as a desktop's window
+    manager does: Wine without one leaves the keyboard on no window when a
+    dialog hidden before is shown again (the second step's dialog of BX took
+    no key then), which no desktop Wine runs on does."""
     read, write = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-nolisten", "tcp",
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-nolisten", "tcp", "-noreset",
                                "-screen", "0", "1024x768x24"], pass_fds=(write,),
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write)
     with os.fdopen(read) as f:
         number = f.readline().strip()
     assert number, "Xvfb did not start"
+    display = ":" + number
+    manager = None
     try:
-        yield ":" + number
+        if window_manager:
+            env = dict(os.environ, DISPLAY=display, HOME=work)
+            manager = subprocess.Popen(["openbox", "--sm-disable"], env=env,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            # openbox names itself on the root window once it manages the screen.
+            wait_until(lambda: "window id" in subprocess.run(
+                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True,
+                text=True).stdout, 15, "openbox")
+        yield display
     finally:
+        if manager is not None:
+            manager.terminate()
+            manager.wait(10)
         server.terminate()
         server.wait(10)
 
