@@ -234,34 +234,65 @@ TBytes Square(TFormat F) {
     return Data;
 }
 
+// The first and the last frame well above the converter's ripple on both
+// channels, and how many such frames there are (counted rather than
+// spanned, as an underrun of the server would stretch the span).
+struct TLoud {
+    std::size_t First = 0, Last = 0, Count = 0;
+};
+
+TLoud LoudFrames(const TFrames& Got) {
+    TLoud L;
+    for (std::size_t K = 0; 2 * K + 1 < Got.size(); ++K) {
+        if (std::abs(Got[2 * K]) <= 8000 || std::abs(Got[2 * K + 1]) <= 8000)
+            continue;
+        if (L.Count++ == 0)
+            L.First = K;
+        L.Last = K;
+    }
+    return L;
+}
+
 TEST_P(OtherFormat, SoundsForItsLength) {
     const TOtherFormat& P = GetParam();
     const TBytes Image = MakeImage(P.Format, Square(P.Format));
+    const std::size_t Expected = 44100 * 2 / 5;
     ASSERT_TRUE(StartCapture());
     const TestSupport::TStallWatch Stalls;
     ASSERT_TRUE(PlaySoundA(reinterpret_cast<const char*>(Image.data()), nullptr, P.Flags));
-    // A play in the background sounds after the latency the server holds
-    // (0.4 s at most) for its 0.4 s; a synchronous one has returned once
-    // its last frame sounded.
-    if ((P.Flags & SND_ASYNC) != 0)
-        std::this_thread::sleep_for(800ms + std::chrono::milliseconds(Stalls.LongestMs()));
+    const std::size_t Returned = Capture.Frames();
+    // A synchronous play has returned once its last frame sounded. One in
+    // the background is recorded from where its sound starts, however late
+    // the server starts it, for its length and 0.3 s more.
+    if ((P.Flags & SND_ASYNC) != 0) {
+        const auto Start = std::chrono::steady_clock::now();
+        for (;;) {
+            const TLoud L = LoudFrames(Capture.Samples());
+            if (L.Count > 0 && Capture.Frames() >= L.First + Expected + 44100 * 3 / 10)
+                break;
+            if (std::chrono::steady_clock::now() - Start >
+                5s + std::chrono::milliseconds(Stalls.LongestMs()))
+                break;
+            std::this_thread::sleep_for(20ms);
+        }
+    }
     const TFrames Got = StopCapture();
 
-    // The frames well above the converter's ripple on both channels: all of
-    // the square wave but a few at its edges, once. (Counted rather than
-    // spanned, as an underrun of the server would stretch the span.)
-    std::size_t Loud = 0;
-    for (std::size_t K = 0; 2 * K + 1 < Got.size(); ++K)
-        if (std::abs(Got[2 * K]) > 8000 && std::abs(Got[2 * K + 1]) > 8000)
-            ++Loud;
-    // The margin: the converter's edges, and what a stop of the machine
-    // made the server drop or repeat (a missed graph cycle), as measured.
-    const std::size_t Expected = 44100 * 2 / 5;
+    // All of the square wave but a few frames at its edges, once. The
+    // margin: the converter's edges, and what a stop of the machine made
+    // the server drop or repeat (a missed graph cycle), as measured. The
+    // message says where the sound was in the recording, and so which end
+    // of it went missing.
+    const TLoud L = LoudFrames(Got);
     const auto Stalled = static_cast<std::size_t>(Stalls.LongestFrames(44100));
-    const std::string Stall = "; the longest stop of the machine meanwhile: " +
+    const std::string Where = "; " + std::to_string(L.Count) + " loud frames, from frame " +
+                              std::to_string(L.First) + " to " + std::to_string(L.Last) + " of " +
+                              std::to_string(Got.size() / 2) +
+                              " recorded, the call returned at frame " + std::to_string(Returned) +
+                              "; the longest stop of the machine meanwhile: " +
                               std::to_string(Stalls.LongestMs()) + " ms";
-    EXPECT_GT(Loud + Stalled, Expected * 85 / 100) << Stall;
-    EXPECT_LT(Loud, Expected * 102 / 100 + Stalled) << Stall;
+    EXPECT_GT(L.Count + Stalled, Expected * 85 / 100) << Where;
+    EXPECT_LT(L.Count, Expected * 102 / 100 + Stalled) << Where;
 }
 
 INSTANTIATE_TEST_SUITE_P(

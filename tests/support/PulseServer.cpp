@@ -606,6 +606,13 @@ struct TPulseCapture::TState {
         }
     }
 
+    std::vector<std::int16_t> Samples() const {
+        std::vector<std::int16_t> Out(Bytes.size() / 4 * 2);
+        for (std::size_t I = 0; I < Out.size(); ++I)
+            Out[I] = static_cast<std::int16_t>(Bytes[2 * I] | (Bytes[2 * I + 1] << 8));
+        return Out;
+    }
+
     std::size_t Frames() {
         pa_threaded_mainloop_lock(Loop);
         const std::size_t Count = Bytes.size() / 4;
@@ -747,15 +754,20 @@ bool TPulseCapture::WaitForFrames(std::size_t Frames, std::chrono::milliseconds 
     return true;
 }
 
+std::vector<std::int16_t> TPulseCapture::Samples() {
+    if (FState == nullptr || FState->Loop == nullptr)
+        return {};
+    pa_threaded_mainloop_lock(FState->Loop);
+    std::vector<std::int16_t> Copy = FState->Samples();
+    pa_threaded_mainloop_unlock(FState->Loop);
+    return Copy;
+}
+
 std::vector<std::int16_t> TPulseCapture::Stop() {
-    std::vector<std::int16_t> Samples;
     if (FState == nullptr)
-        return Samples;
+        return {};
     FState->Close();
-    const std::vector<std::uint8_t>& Bytes = FState->Bytes;
-    Samples.resize(Bytes.size() / 4 * 2);
-    for (std::size_t I = 0; I < Samples.size(); ++I)
-        Samples[I] = static_cast<std::int16_t>(Bytes[2 * I] | (Bytes[2 * I + 1] << 8));
+    std::vector<std::int16_t> Samples = FState->Samples();
     FState.reset();
     return Samples;
 }

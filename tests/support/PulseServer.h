@@ -151,6 +151,8 @@ public:
     // Waits until at least Frames frames have arrived or Timeout has passed;
     // true when they arrived.
     bool WaitForFrames(std::size_t Frames, std::chrono::milliseconds Timeout);
+    // The interleaved samples received so far; the recording goes on.
+    std::vector<std::int16_t> Samples();
     // Ends the recording and returns the interleaved samples received so far.
     std::vector<std::int16_t> Stop();
 
