@@ -858,12 +858,20 @@ TEST_F(SingleInstanceTest, AFirstThatRunsIsAskedForward) {
     ASSERT_TRUE(First.First());
     bool Asked = false;
     First.OnBringForward = [&] { Asked = true; };
-    TSingleInstance Second(Name, Display);
-    EXPECT_FALSE(Second.First());
+    // The later start on a thread of its own, as another process asks while
+    // the first one's loop runs.
+    std::atomic<bool> Done{false}, SecondFirst{true};
+    std::thread Second([&] {
+        TSingleInstance Started(Name, Display);
+        SecondFirst = Started.First();
+        Done = true;
+    });
     QElapsedTimer Waited;
     Waited.start();
-    while (!Asked && Waited.elapsed() < 10000)
+    while (!(Done && Asked) && Waited.elapsed() < 15000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    Second.join();
+    EXPECT_FALSE(SecondFirst);
     EXPECT_TRUE(Asked);
 }
 
