@@ -126,8 +126,17 @@ def heard(recorded, steps, any_phase=False):
             counts[step] = 1 if any_phase else at
         else:
             where = "step %d, frame %d" % (step + 1, at) if step >= 0 else "before the first step"
+            # Where the recording goes on in the step, if it does: frames
+            # lost (a jump forward) or played again (back).
+            resumed = ""
+            if step >= 0:
+                following = steps[step]
+                key = list(recorded[index:index + 4])
+                found = [k for k in range(len(following) - 3) if following[k:k + 4] == key]
+                resumed = ("; it goes on at the step's frame %s" % found[:3] if found else
+                           "; not a frame of the step")
             raise AssertionError("recorded frame %d is %s, not the export's (%s; after %d frames "
-                                 "of silence)" % (index, frame, where, gap))
+                                 "of silence%s)" % (index, frame, where, gap, resumed))
     return counts, inserted
 
 
@@ -408,18 +417,23 @@ def keys(env, window, *names):
         time.sleep(0.15)
 
 
-def window_runs_bx(work):
+def window_runs_bx(work, program=None, env=None, end_session=False):
     """The window under Wine, used with the keyboard alone: "Szinusz", then
     "BX vírus ellen"; each step's dialog comes up, its sound reaches the sink
     as the export's frames and Escape ends it as "Leállítás" does; after the
     second step the dialog is gone and the sink hears silence; "Kilépés"
-    ends the program with status 0."""
+    ends the program with status 0. program and env: the installed program
+    and its Wine prefix instead of the build's. With end_session the session
+    ends instead (Windows asks each window whether the session may end, then
+    tells it that it ends, and may stop the process once it has answered;
+    Wine's wineboot stops what is left then): the program either ends by
+    itself (status 0) or is stopped (SIGKILL) after it has answered."""
     steps = exported_steps(work, "sine", 1200)
     with PipeSink(work) as sink, x_display(work, window_manager=True) as display:
-        env = dict(os.environ, DISPLAY=display, **sink.env)
+        env = dict(os.environ, DISPLAY=display, **sink.env, **(env or {}))
         errors = open(os.path.join(work, "window.err"), "wb")
-        program = subprocess.Popen([*WINE, DRVARDEN_FREE], env=env, stdout=subprocess.DEVNULL,
-                                   stderr=errors)
+        program = subprocess.Popen([*WINE, program or DRVARDEN_FREE], env=env,
+                                   stdout=subprocess.DEVNULL, stderr=errors)
         try:
             wait_until(lambda: program.poll() is not None or x_windows(env, "Dr. Varden"), 60,
                        "the main window")
@@ -444,8 +458,17 @@ def window_runs_bx(work):
             ended = len(sink.frames())
             time.sleep(1)
             recorded = sink.frames()
-            # The keyboard is back on "BX vírus ellen"; "Kilépés" is before it.
-            keys(env, main_window, "shift+Tab", "space")
+            # The installed window at the program's end, as a picture.
+            shot = os.environ.get("DRVARDEN_SCREENSHOT")
+            if end_session and shot:
+                subprocess.run(["xwd", "-root", "-silent", "-out", shot], env=env)
+            if end_session:
+                subprocess.run([*WINE, "wineboot", "--end-session"], env=env,
+                               capture_output=True, timeout=60)
+            else:
+                # The keyboard is back on "BX vírus ellen"; "Kilépés" is
+                # before it.
+                keys(env, main_window, "shift+Tab", "space")
             status = program.wait(30)
         finally:
             if program.poll() is None:
@@ -458,7 +481,13 @@ def window_runs_bx(work):
     after = recorded[ended + RATE // 10:]
     assert len(after) > RATE // 2 and all(f == (0, 0) for f in after), len(after)
     with open(os.path.join(work, "window.err"), "rb") as f:
-        assert status == 0, (status, without_alsa(f.read().decode("utf-8", "replace")))
+        why = without_alsa(f.read().decode("utf-8", "replace"))
+    if end_session:
+        print("the window's program after the session's end: %s" %
+              ("ended with status 0" if status == 0 else "stopped by Wine (%d)" % status))
+        assert status in (0, -signal.SIGKILL), (status, why)
+    else:
+        assert status == 0, (status, why)
 
 
 # -- the installer -------------------------------------------------------------
@@ -500,8 +529,8 @@ def x_display(work, window_manager=False):
 def installed_and_uninstalled(work):
     """setup.exe /S into a fresh Wine prefix: the programs in Program Files
     run from there on their own libraries (no WINEPATH), export what the
-    Linux build exports, and the window opens and ends when the session
-    ends; Uninstall.exe /S then leaves no file of ours, no
+    Linux build exports, and the window is driven through BX and ends when
+    the session ends; Uninstall.exe /S then leaves no file of ours, no
     Start-menu entry and no Apps & features entry."""
     assert os.path.isfile(SETUP), "no installer at %s" % SETUP
     env = {"WINEPREFIX": os.path.join(work, "prefix"), "WINEPATH": ""}
@@ -537,32 +566,8 @@ def installed_and_uninstalled(work):
     exports_like_linux(work, installed + "drvarden.exe", ["bx.wav", "bx.flac"],
                        ["export", "bx", "--step-ms", "1500"], env=env)
 
-    with x_display(work) as display:
-        shown = dict(os.environ, DISPLAY=display, **env)
-        window = subprocess.Popen([*WINE, installed + "DrVardenFree.exe"], env=shown,
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        try:
-            wait_until(lambda: window.poll() is not None or x_windows(shown, "Dr. Varden"), 60,
-                       "the window")
-            assert window.poll() is None, window.stderr.read().decode("utf-8", "replace")
-            shot = os.environ.get("DRVARDEN_SCREENSHOT")
-            if shot:
-                subprocess.run(["xwd", "-root", "-silent", "-out", shot], env=shown)
-            # Logging off: Windows asks each window whether the session may
-            # end, then tells it that it ends, and may stop the process once
-            # it has answered; Wine's wineboot stops what is left then. The
-            # program either ends by itself (status 0) or is stopped
-            # (SIGKILL) after it has answered.
-            subprocess.run([*WINE, "wineboot", "--end-session"], env=shown, capture_output=True,
-                           timeout=60)
-            status = window.wait(30)
-        finally:
-            if window.poll() is None:
-                window.kill()
-        print("the window's program after the session's end: %s" %
-              ("ended with status 0" if status == 0 else "stopped by Wine (%d)" % status))
-        assert status in (0, -signal.SIGKILL), \
-            (status, without_alsa(window.stderr.read().decode("utf-8", "replace")))
+    # The installed window driven through BX, then the session's end.
+    window_runs_bx(work, installed + "DrVardenFree.exe", env, end_session=True)
     settle()
 
     status, _, err = wine(installed + "Uninstall.exe", "/S", env=env)
