@@ -89,7 +89,16 @@ def exported_steps(work, waveform, step_ms):
 BANK_PERIOD = 44099
 
 
-def heard(recorded, steps, any_phase=False):
+# The most frames Wine's PulseAudio driver was seen to drop at once on a busy
+# machine (220, 5 ms): it keeps a buffer of the application's size and, when
+# the server has not taken its frames in time, lets the newest ones overwrite
+# the oldest (winepulse's release_render_buffer), where Windows refuses to
+# hand out more room than is free. A jump ahead of up to 0.1 s is taken for
+# that where a case allows it.
+WINE_DROP = RATE // 10
+
+
+def heard(recorded, steps, any_phase=False, drops=None):
     """Follows a recording through the steps' frames: every frame must be
     the next frame of the step playing, the start of the next step, or
     silence. Silence inside a step is what the sound path inserted while it
@@ -100,7 +109,9 @@ def heard(recorded, steps, any_phase=False):
     the user ended early): it is found by where its first four frames lie in
     one period of the bank, and each step's frames must hold more than one
     period. The number of frames heard of each step, and the frames of
-    silence inserted inside the steps."""
+    silence inserted inside the steps. With drops (a list), a jump ahead
+    within a step of at most WINE_DROP frames is followed, and its length
+    appended to drops."""
     starts = []
     for frames in steps:
         if any_phase:
@@ -124,6 +135,14 @@ def heard(recorded, steps, any_phase=False):
             at = starts[step][tuple(recorded[index:index + 4])] + 1
             # From its start, a step's leading zero frames count as heard.
             counts[step] = 1 if any_phase else at
+        elif (drops is not None and step >= 0 and
+              (ahead := next((k for k in range(1, WINE_DROP + 1)
+                              if steps[step][at + k:at + k + 4] == recorded[index:index + 4]),
+                             None)) is not None):
+            drops.append(ahead)
+            at, counts[step], inserted, gap = at + ahead + 1, counts[step] + 1, inserted + gap, 0
+            if any_phase and at >= len(steps[step]):
+                at -= BANK_PERIOD
         else:
             where = "step %d, frame %d" % (step + 1, at) if step >= 0 else "before the first step"
             # Where the recording goes on in the step, if it does: frames
@@ -417,6 +436,11 @@ def keys(env, window, *names):
         time.sleep(0.15)
 
 
+def heard_so_far(sink, steps):
+    """The frames of each step the sink has heard so far, from the window."""
+    return heard(sink.frames(), steps, any_phase=True, drops=[])[0]
+
+
 def window_runs_bx(work, program=None, env=None, end_session=False):
     """The window under Wine, used with the keyboard alone: "Szinusz", then
     "BX vírus ellen"; each step's dialog comes up, its sound reaches the sink
@@ -445,14 +469,13 @@ def window_runs_bx(work, program=None, env=None, end_session=False):
                  "space")
             for step in range(len(BX_STEPS)):
                 wait_until(lambda: x_windows(env, DIALOG), 20, "the dialog of step %d" % (step + 1))
-                wait_until(lambda: heard(sink.frames(), steps, any_phase=True)[0][step] > RATE, 30,
+                wait_until(lambda: heard_so_far(sink, steps)[step] > RATE, 30,
                            "a second of step %d at the sink" % (step + 1))
                 # Escape ends a step as "Leállítás" does, wherever the
                 # keyboard is in the dialog.
                 keys(env, x_windows(env, DIALOG)[0], "Escape")
                 if step + 1 < len(BX_STEPS):
-                    wait_until(lambda: heard(sink.frames(), steps, any_phase=True)[0][step + 1] > 0,
-                               20,
+                    wait_until(lambda: heard_so_far(sink, steps)[step + 1] > 0, 20,
                                "step %d to start" % (step + 2))
             wait_until(lambda: not x_windows(env, DIALOG), 20, "the dialog to go")
             ended = len(sink.frames())
@@ -474,9 +497,12 @@ def window_runs_bx(work, program=None, env=None, end_session=False):
             if program.poll() is None:
                 program.kill()
             errors.close()
-    counts, inserted = heard(recorded, steps, any_phase=True)
-    print("frames heard of each step: %s; silence inserted within the steps: %d frames" %
-          (counts, inserted))
+    # The frames are checked in play_wine_driver, alone; here Wine's
+    # driver may drop a few on a busy machine (WINE_DROP).
+    drops = []
+    counts, inserted = heard(recorded, steps, any_phase=True, drops=drops)
+    print("frames heard of each step: %s; silence inserted within the steps: %d frames; "
+          "dropped by Wine's driver: %s" % (counts, inserted, drops))
     assert all(count > RATE for count in counts), counts
     after = recorded[ended + RATE // 10:]
     assert len(after) > RATE // 2 and all(f == (0, 0) for f in after), len(after)
