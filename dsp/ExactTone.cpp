@@ -21,21 +21,32 @@ constexpr double C11 = -C9 * TwoPi * TwoPi / 110;
 // system, and no library call in the loop.
 constexpr double Rounder = 6755399441055744.0;
 
-inline std::int16_t SineOf(double Phase) {
-    // sin(2 pi p) = -sin(2 pi q) for q = p - 1/2, in [-1/2, 1/2), which
-    // sin(pi - a) = sin(a) folds into [-1/4, 1/4].
-    double Q = Phase - 0.5;
-    Q = std::min(Q, 0.5 - Q);
+// The level of a phase R, in periods, in [-1/2, 1/2].
+inline std::int16_t SineOf(double R) {
+    // sin(pi - a) = sin(a) folds R into [-1/4, 1/4].
+    double Q = std::min(R, 0.5 - R);
     Q = std::max(Q, -0.5 - Q);
     const double Q2 = Q * Q;
     const double Sine = Q * (C1 + Q2 * (C3 + Q2 * (C5 + Q2 * (C7 + Q2 * (C9 + Q2 * C11)))));
-    return static_cast<std::int16_t>(static_cast<int>((-Sine * SinePeak + Rounder) - Rounder));
+    return static_cast<std::int16_t>(static_cast<int>((Sine * SinePeak + Rounder) - Rounder));
 }
 
 // A + B modulo M, for A and B below M (M below 2^63).
 inline std::uint64_t AddModulo(std::uint64_t A, std::uint64_t B, std::uint64_t M) {
     const std::uint64_t Sum = A + B;
     return Sum >= M ? Sum - M : Sum;
+}
+
+// A * K modulo M, for A below M (M below 2^63), by doubling: no product
+// wider than 64 bits. K is small (a block's frames, or pairs of them).
+inline std::uint64_t TimesModulo(std::uint64_t A, std::uint64_t K, std::uint64_t M) {
+    std::uint64_t Product = 0;
+    for (; K != 0; K >>= 1) {
+        if ((K & 1) != 0)
+            Product = AddModulo(Product, A, M);
+        A = AddModulo(A, A, M);
+    }
+    return Product;
 }
 
 } // namespace
@@ -62,6 +73,43 @@ void TOscillator::Begin(const TSegment& Segment, std::uint64_t Start) {
     FStep = To >= From ? AddModulo(Base, (To - From) % FModulus, FModulus)
                        : AddModulo(Base, FModulus - (From - To) % FModulus, FModulus);
 }
+
+namespace {
+
+// The levels of N frames of a block whose phase, in periods, is
+// P + i (S + Bend (i - 1)) at frame i.
+[[gnu::always_inline]] inline void SineLevels(std::int16_t* Levels, std::uint32_t N, double P,
+                                              double S, double Bend) {
+    for (std::uint32_t I = 0; I < N; ++I) {
+        const double X = static_cast<double>(I);
+        const double Turns = P + X * (S + Bend * (X - 1));
+        Levels[I] = SineOf(Turns - ((Turns + Rounder) - Rounder));
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same with four frames at a time, where the processor can. Plain
+// multiplications and additions (no fused ones), each rounded as the plain
+// version rounds it: the levels are the same bit for bit on every
+// processor.
+__attribute__((target("avx2"))) void SineLevelsWide(std::int16_t* Levels, std::uint32_t N, double P,
+                                                    double S, double Bend) {
+    SineLevels(Levels, N, P, S, Bend);
+}
+
+void SineLevelsHere(std::int16_t* Levels, std::uint32_t N, double P, double S, double Bend) {
+    if (__builtin_cpu_supports("avx2"))
+        SineLevelsWide(Levels, N, P, S, Bend);
+    else
+        SineLevels(Levels, N, P, S, Bend);
+}
+#else
+void SineLevelsHere(std::int16_t* Levels, std::uint32_t N, double P, double S, double Bend) {
+    SineLevels(Levels, N, P, S, Bend);
+}
+#endif
+
+} // namespace
 
 namespace {
 
@@ -100,23 +148,39 @@ void TOscillator::Render(std::int16_t* Out, std::uint32_t Count, TWaveform Wavef
             Out[2 * I + 1] = static_cast<std::int16_t>(-Level);
         });
     } else {
-        // In blocks: first the block's exact phases one after the other, as
-        // fractions of a period (phases are below 2^63: converted as signed
-        // numbers), then their levels, which do not depend on each other and
-        // which the compiler may compute several at a time.
+        // In blocks. Within a block of n frames from the exact phase P, with
+        // the difference S to the next frame changing by C each frame, the
+        // phase of frame i is P + i S + C i (i - 1) / 2: computed as a
+        // fraction of a period in doubles, several frames at a time, from
+        // the block's exact start (a value below 2^9 periods, so off by
+        // less than 10^-13 of one). The block's end is then computed
+        // exactly, modulo the modulus, and the next block starts from it.
         constexpr std::uint32_t Block = 256;
-        double Phases[Block];
+        std::int16_t Levels[Block];
         const double Scale = FScale;
+        // The change as a signed fraction: a sweep down changes by -C.
+        const double Bend =
+            0.5 *
+            (Change <= Modulus / 2
+                 ? static_cast<double>(static_cast<std::int64_t>(Change))
+                 : -static_cast<double>(static_cast<std::int64_t>(Modulus - Change))) *
+            Scale;
         for (std::uint32_t Done = 0; Done < Count;) {
             const std::uint32_t N = std::min(Count - Done, Block);
-            Advance(Phase, Step, Change, Modulus, N, [&](std::uint32_t I, std::uint64_t P) {
-                Phases[I] = static_cast<double>(static_cast<std::int64_t>(P)) * Scale;
-            });
+            // Phases are below 2^63: converted as signed numbers.
+            const double P = static_cast<double>(static_cast<std::int64_t>(Phase)) * Scale;
+            const double S = static_cast<double>(static_cast<std::int64_t>(Step)) * Scale;
+            SineLevelsHere(Levels, N, P, S, Bend);
             std::int16_t* Frames = Out + 2 * std::size_t{Done};
             for (std::uint32_t I = 0; I < N; ++I) {
-                const std::int16_t Level = SineOf(Phases[I]);
-                Frames[2 * I] = Level;
-                Frames[2 * I + 1] = static_cast<std::int16_t>(-Level);
+                Frames[2 * I] = Levels[I];
+                Frames[2 * I + 1] = static_cast<std::int16_t>(-Levels[I]);
+            }
+            Phase = AddModulo(Phase, TimesModulo(Step, N, Modulus), Modulus);
+            if (Change != 0) {
+                Phase = AddModulo(
+                    Phase, TimesModulo(Change, std::uint64_t{N} * (N - 1) / 2, Modulus), Modulus);
+                Step = AddModulo(Step, TimesModulo(Change, N, Modulus), Modulus);
             }
             Done += N;
         }

@@ -13,11 +13,14 @@
 //   where the last one ended, however many segments came before;
 // - within a segment of N frames the phase of frame n, in units of
 //   1 / (PhaseUnits * N), is Start * N + 2 * N * From * n + (To - From) * n^2,
-//   which the renderer advances by exact differences, frame by frame.
+//   which the renderer advances by exact differences: the square frame by
+//   frame, the sine in blocks of up to 256 frames, whose phases are taken
+//   in doubles from the block's exact start (off by less than 10^-13 of a
+//   period) and whose end is computed exactly.
 //
-// So there is no accumulated error at all: the only error of a sample is
-// that of turning its exact phase into a level (a polynomial, off by a
-// thousandth of a step of 16 bits at most).
+// So there is no accumulated error at all: the error of a sample is that
+// of turning its phase into a level (a polynomial, off by a thousandth of a
+// step of 16 bits at most). The levels are the same on every processor.
 //
 // The left channel starts at phase 0, the right one half a period ahead of
 // it; the levels are those of the fixed programs' tables: a sine of peak
