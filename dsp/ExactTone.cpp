@@ -69,6 +69,7 @@ void TOscillator::Begin(const TSegment& Segment, std::uint64_t Start) {
     // each frame, a change smaller than the modulus either way.
     const std::uint64_t Twice = 2 * (To > From ? To - From : From - To);
     FStepChange = To >= From ? Twice : FModulus - Twice;
+    FBend = (To >= From ? 0.5 : -0.5) * static_cast<double>(Twice) * FScale;
     const std::uint64_t Base = 2 * N * From % FModulus;
     FStep = To >= From ? AddModulo(Base, (To - From) % FModulus, FModulus)
                        : AddModulo(Base, FModulus - (From - To) % FModulus, FModulus);
@@ -96,22 +97,17 @@ __attribute__((target("avx2"))) void SineLevelsWide(std::int16_t* Levels, std::u
                                                     double S, double Bend) {
     SineLevels(Levels, N, P, S, Bend);
 }
-
-void SineLevelsHere(std::int16_t* Levels, std::uint32_t N, double P, double S, double Bend) {
-    if (__builtin_cpu_supports("avx2"))
-        SineLevelsWide(Levels, N, P, S, Bend);
-    else
-        SineLevels(Levels, N, P, S, Bend);
-}
-#else
-void SineLevelsHere(std::int16_t* Levels, std::uint32_t N, double P, double S, double Bend) {
-    SineLevels(Levels, N, P, S, Bend);
-}
 #endif
 
-} // namespace
-
-namespace {
+void SineLevelsHere(std::int16_t* Levels, std::uint32_t N, double P, double S, double Bend) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (__builtin_cpu_supports("avx2")) {
+        SineLevelsWide(Levels, N, P, S, Bend);
+        return;
+    }
+#endif
+    SineLevels(Levels, N, P, S, Bend);
+}
 
 // Calls Frame(Phase) for Count frames from Phase, Step and Change (see
 // TOscillator), and leaves them at the next frame. A step's difference
@@ -158,19 +154,12 @@ void TOscillator::Render(std::int16_t* Out, std::uint32_t Count, TWaveform Wavef
         constexpr std::uint32_t Block = 256;
         std::int16_t Levels[Block];
         const double Scale = FScale;
-        // The change as a signed fraction: a sweep down changes by -C.
-        const double Bend =
-            0.5 *
-            (Change <= Modulus / 2
-                 ? static_cast<double>(static_cast<std::int64_t>(Change))
-                 : -static_cast<double>(static_cast<std::int64_t>(Modulus - Change))) *
-            Scale;
         for (std::uint32_t Done = 0; Done < Count;) {
             const std::uint32_t N = std::min(Count - Done, Block);
             // Phases are below 2^63: converted as signed numbers.
             const double P = static_cast<double>(static_cast<std::int64_t>(Phase)) * Scale;
             const double S = static_cast<double>(static_cast<std::int64_t>(Step)) * Scale;
-            SineLevelsHere(Levels, N, P, S, Bend);
+            SineLevelsHere(Levels, N, P, S, FBend);
             std::int16_t* Frames = Out + 2 * std::size_t{Done};
             for (std::uint32_t I = 0; I < N; ++I) {
                 Frames[2 * I] = Levels[I];

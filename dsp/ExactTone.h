@@ -81,6 +81,9 @@ private:
     std::uint64_t FStep = 0;
     std::uint64_t FStepChange = 0;
     double FScale = 1.0; // 1 / FModulus
+    // Half the change of the difference, in periods (negative for a sweep
+    // down): the sine's phase of frame i of a block is P + i (S + FBend (i - 1)).
+    double FBend = 0.0;
 };
 
 } // namespace ExactTone

@@ -267,8 +267,9 @@ TEST_P(OtherFormat, SoundsForItsLength) {
     if ((P.Flags & SND_ASYNC) != 0) {
         const auto Start = std::chrono::steady_clock::now();
         for (;;) {
-            const TLoud L = LoudFrames(Capture.Samples());
-            if (L.Count > 0 && Capture.Frames() >= L.First + Expected + 44100 * 3 / 10)
+            const TFrames SoFar = Capture.Samples();
+            const TLoud L = LoudFrames(SoFar);
+            if (L.Count > 0 && SoFar.size() / 2 >= L.First + Expected + 44100 * 3 / 10)
                 break;
             if (std::chrono::steady_clock::now() - Start >
                 5s + std::chrono::milliseconds(Stalls.LongestMs()))
@@ -285,12 +286,12 @@ TEST_P(OtherFormat, SoundsForItsLength) {
     // of it went missing.
     const TLoud L = LoudFrames(Got);
     const auto Stalled = static_cast<std::size_t>(Stalls.LongestFrames(44100));
-    const std::string Where = "; " + std::to_string(L.Count) + " loud frames, from frame " +
-                              std::to_string(L.First) + " to " + std::to_string(L.Last) + " of " +
-                              std::to_string(Got.size() / 2) +
-                              " recorded, the call returned at frame " + std::to_string(Returned) +
-                              "; the longest stop of the machine meanwhile: " +
-                              std::to_string(Stalls.LongestMs()) + " ms";
+    const std::string Where =
+        "; " + std::to_string(L.Count) + " loud frames, from frame " + std::to_string(L.First) +
+        " to " + std::to_string(L.Last) + " of " + std::to_string(Got.size() / 2) +
+        " recorded, the call returned at frame " + std::to_string(Returned) +
+        "; the longest stop of the machine meanwhile: " + std::to_string(Stalls.LongestMs()) +
+        " ms";
     EXPECT_GT(L.Count + Stalled, Expected * 85 / 100) << Where;
     EXPECT_LT(L.Count, Expected * 102 / 100 + Stalled) << Where;
 }

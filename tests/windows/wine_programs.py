@@ -98,6 +98,12 @@ BANK_PERIOD = 44099
 WINE_DROP = RATE // 10
 
 
+def jump_ahead(frames, at, key):
+    """How far past frame at the frames go on with the frames key, up to
+    WINE_DROP; None when they do not."""
+    return next((k for k in range(1, WINE_DROP + 1) if frames[at + k:at + k + 4] == key), None)
+
+
 def heard(recorded, steps, any_phase=False, drops=None):
     """Follows a recording through the steps' frames: every frame must be
     the next frame of the step playing, the start of the next step, or
@@ -136,9 +142,7 @@ def heard(recorded, steps, any_phase=False, drops=None):
             # From its start, a step's leading zero frames count as heard.
             counts[step] = 1 if any_phase else at
         elif (drops is not None and step >= 0 and
-              (ahead := next((k for k in range(1, WINE_DROP + 1)
-                              if steps[step][at + k:at + k + 4] == recorded[index:index + 4]),
-                             None)) is not None):
+              (ahead := jump_ahead(steps[step], at, recorded[index:index + 4]))):
             drops.append(ahead)
             at, counts[step], inserted, gap = at + ahead + 1, counts[step] + 1, inserted + gap, 0
             if any_phase and at >= len(steps[step]):
@@ -441,12 +445,12 @@ def heard_so_far(sink, steps):
     return heard(sink.frames(), steps, any_phase=True, drops=[])[0]
 
 
-def window_runs_bx(work, program=None, env=None, end_session=False):
+def window_runs_bx(work, exe=None, prefix_env=None, end_session=False):
     """The window under Wine, used with the keyboard alone: "Szinusz", then
     "BX vírus ellen"; each step's dialog comes up, its sound reaches the sink
     as the export's frames and Escape ends it as "Leállítás" does; after the
     second step the dialog is gone and the sink hears silence; "Kilépés"
-    ends the program with status 0. program and env: the installed program
+    ends the program with status 0. exe and prefix_env: the installed program
     and its Wine prefix instead of the build's. With end_session the session
     ends instead (Windows asks each window whether the session may end, then
     tells it that it ends, and may stop the process once it has answered;
@@ -454,9 +458,9 @@ def window_runs_bx(work, program=None, env=None, end_session=False):
     itself (status 0) or is stopped (SIGKILL) after it has answered."""
     steps = exported_steps(work, "sine", 1200)
     with PipeSink(work) as sink, x_display(work, window_manager=True) as display:
-        env = dict(os.environ, DISPLAY=display, **sink.env, **(env or {}))
+        env = dict(os.environ, DISPLAY=display, **sink.env, **(prefix_env or {}))
         errors = open(os.path.join(work, "window.err"), "wb")
-        program = subprocess.Popen([*WINE, program or DRVARDEN_FREE], env=env,
+        program = subprocess.Popen([*WINE, exe or DRVARDEN_FREE], env=env,
                                    stdout=subprocess.DEVNULL, stderr=errors)
         try:
             wait_until(lambda: program.poll() is not None or x_windows(env, "Dr. Varden"), 60,
@@ -481,11 +485,11 @@ def window_runs_bx(work, program=None, env=None, end_session=False):
             ended = len(sink.frames())
             time.sleep(1)
             recorded = sink.frames()
-            # The installed window at the program's end, as a picture.
-            shot = os.environ.get("DRVARDEN_SCREENSHOT")
-            if end_session and shot:
-                subprocess.run(["xwd", "-root", "-silent", "-out", shot], env=env)
             if end_session:
+                # The installed window at the program's end, as a picture.
+                shot = os.environ.get("DRVARDEN_SCREENSHOT")
+                if shot:
+                    subprocess.run(["xwd", "-root", "-silent", "-out", shot], env=env)
                 subprocess.run([*WINE, "wineboot", "--end-session"], env=env,
                                capture_output=True, timeout=60)
             else:
